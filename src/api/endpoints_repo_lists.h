@@ -6,9 +6,8 @@
 #include "api/records/pull_requests.h"
 #include "api/records/search_filters.h"
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 // The repository page's list fetches, one per state. Each is the body of one pool task: it
@@ -36,29 +35,19 @@ repo_issues_task_open(const ApiClient& client, const std::string& owner, const s
 repo_issues_task_closed(const ApiClient& client, const std::string& owner, const std::string& repo,
                         const IssueListFilters& filters, std::uint64_t page);
 
-// One load of the Pull Requests tab: a page of each state, open, merged and closed, one request
-// after another whatever the one before returned. Once `is_cancelled` says so, the requests not
-// yet sent fail with "cancelled" instead.
-struct RepoPullRequestListsResult {
-    Result<GithubRepositoryPullRequestsResponse> open;
-    Result<GithubRepositoryPullRequestsResponse> merged;
-    Result<GithubRepositoryPullRequestsResponse> closed;
-};
-[[nodiscard]] RepoPullRequestListsResult
-load_repo_pull_request_lists(const ApiClient& client, const std::string& owner,
-                             const std::string& repo, const GithubPullRequestSearchFilters& filters,
-                             const std::array<std::uint64_t, 3>& pages,
-                             const std::function<bool()>& is_cancelled = {});
+// One request of a load of the Pull Requests tab: the page of the tab's state `state` (0
+// open, 1 merged, 2 closed). The page asks for the states one after another.
+inline constexpr std::size_t REPO_PULL_REQUEST_STATES = 3;
+[[nodiscard]] Result<GithubRepositoryPullRequestsResponse>
+load_repo_pull_request_list(const ApiClient& client, const std::string& owner,
+                            const std::string& repo, const GithubPullRequestSearchFilters& filters,
+                            std::size_t state, std::uint64_t page);
 
-// One load of the Issues tab: the open page, then the closed page (not planned issues come
-// with the closed ones), as above.
-struct RepoIssueListsResult {
-    Result<GithubRepositoryIssuesResponse> open;
-    Result<GithubRepositoryIssuesResponse> closed;
-};
-[[nodiscard]] RepoIssueListsResult
-load_repo_issue_lists(const ApiClient& client, const std::string& owner, const std::string& repo,
-                      const IssueListFilters& filters, const std::array<std::uint64_t, 2>& pages,
-                      const std::function<bool()>& is_cancelled = {});
+// One request of a load of the Issues tab: 0 the open page, 1 the closed page (not planned
+// issues come with the closed ones).
+inline constexpr std::size_t REPO_ISSUE_STATES = 2;
+[[nodiscard]] Result<GithubRepositoryIssuesResponse>
+load_repo_issue_list(const ApiClient& client, const std::string& owner, const std::string& repo,
+                     const IssueListFilters& filters, std::size_t state, std::uint64_t page);
 
 } // namespace nubex::api

@@ -13,7 +13,6 @@
 #include "ui/unsent_text_dialog.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -535,11 +534,11 @@ QWidget* ReviewThreadsView::build_body(const InlineReviewComment& c, Card& card,
     // host's link callback, else to the host's own Markdown handler; a link the handlers leave
     // is opened by the viewer (web and mail links only). Ctrl+click leaves it to the viewer.
     QPointer<Editor> editor = editor_;
-    options.on_link_click = [editor, fallback = options.on_link_click](const std::string& url) {
-        if (QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier)) return false;
-        if (!editor) return false;
+    options.on_link_click = [editor, fallback = options.on_link_click](const std::string& url,
+                                                                       bool control_held) {
+        if (control_held || !editor) return false;
         if (editor->handle_comment_link(url, false)) return true;
-        return !editor->has_link_callback() && fallback && fallback(url);
+        return !editor->has_link_callback() && fallback && fallback(url, control_held);
     };
     if (const auto* details = editor_->thread_details(c.id))
         options.code_references = std::make_shared<const markdown::CodeReferenceTable>(*details);

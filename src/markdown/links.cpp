@@ -55,8 +55,8 @@ bool is_live_link(std::string_view url, const std::optional<std::string>& local_
 }
 
 void activate_link(const std::string& url, const LinkHandler& handler,
-                   fw::PlatformServices* platform) {
-    if (handler && handler(url)) return;
+                   fw::PlatformServices* platform, bool control_held) {
+    if (handler && handler(url, control_held)) return;
     if (!platform || !is_live_link(url)) return;
     (void)platform->open_url(url); // a refusal has nothing to show: the link simply stays
 }

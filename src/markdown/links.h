@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace nubex::fw {
 class PlatformServices;
@@ -16,8 +18,31 @@ class PlatformServices;
 namespace nubex::markdown {
 
 // The page's handler of a clicked link: true when the page routed it inside the program (a
-// pull request, an issue, a code permalink); false leaves it to the viewer.
-using LinkHandler = std::function<bool(const std::string& url)>;
+// pull request, an issue, a code permalink); false leaves it to the viewer. It is told whether
+// the click was made with Ctrl held (a page then leaves the link to the viewer, which opens it
+// in the user's browser); a handler that makes no difference takes the address alone.
+class LinkHandler {
+  public:
+    LinkHandler() = default;
+    template <typename F>
+        requires std::is_invocable_r_v<bool, F&, const std::string&, bool>
+    LinkHandler(F handler) : handler_(std::move(handler)) {}
+    template <typename F>
+        requires(!std::is_invocable_r_v<bool, F&, const std::string&, bool> &&
+                 std::is_invocable_r_v<bool, F&, const std::string&>)
+    LinkHandler(F handler)
+        : handler_([handler = std::move(handler)](const std::string& url, bool) mutable {
+              return handler(url);
+          }) {}
+
+    explicit operator bool() const { return static_cast<bool>(handler_); }
+    bool operator()(const std::string& url, bool control_held = false) const {
+        return handler_(url, control_held);
+    }
+
+  private:
+    std::function<bool(const std::string& url, bool control_held)> handler_;
+};
 
 // A link target joined onto `base` when it is relative (an address with a scheme or a
 // fragment-only target against no base stays as written).
@@ -40,10 +65,11 @@ bool is_relative_link(std::string_view target);
 // the page's handler can open.
 bool is_live_link(std::string_view url, const std::optional<std::string>& local_root);
 
-// A click on a link: the page's handler first; when it declines, web and mail links open in
-// the user's programs through the platform services; anything else is refused.
+// A click on a link (`control_held`: with Ctrl held): the page's handler first; when it
+// declines, web and mail links open in the user's programs through the platform services;
+// anything else is refused.
 void activate_link(const std::string& url, const LinkHandler& handler,
-                   fw::PlatformServices* platform);
+                   fw::PlatformServices* platform, bool control_held = false);
 
 // The address of a picture reference: data, http and https addresses as written,
 // protocol-relative ones over https, root-relative ones below the repository root of `base`

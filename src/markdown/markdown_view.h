@@ -111,8 +111,9 @@ class MarkdownView final : public QWidget {
     void check_width();
     // Lays out the blocks that touch [top, bottom) and moves the ones below.
     void ensure_laid_out(qreal top, qreal bottom);
-    // A click on a link: a fragment scrolls to its heading, anything else goes to the handler.
-    void follow_link(const std::string& target);
+    // A click on a link (`control_held`: with Ctrl held): a fragment scrolls to its heading,
+    // anything else goes to the handler.
+    void follow_link(const std::string& target, bool control_held);
     void ensure_block(std::size_t index);
     void lay_out_block(std::size_t index, const LayoutEnv& env);
     void invalidate_block(std::size_t index);

@@ -327,7 +327,8 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
         pressed_picture_.reset();
         const auto found = hit(event->position());
         if (found && found->kind == Hit::Kind::Picture)
-            activate_link(target, options_.on_link_click, options_.platform);
+            activate_link(target, options_.on_link_click, options_.platform,
+                          event->modifiers().testFlag(Qt::ControlModifier));
         return;
     }
     const auto selection = state_.selection();
@@ -342,21 +343,22 @@ void MarkdownView::mouseReleaseEvent(QMouseEvent* event) {
             found->index != head.piece)
             return;
         const TextPiece& piece = blocks_[found->block].layout->texts[found->index];
-        if (const LinkSpan* link = link_at(piece, found->offset)) follow_link(link->target);
+        if (const LinkSpan* link = link_at(piece, found->offset))
+            follow_link(link->target, event->modifiers().testFlag(Qt::ControlModifier));
         return;
     }
     const std::string text = selected_text();
     if (!text.empty() && options_.platform) options_.platform->write_to_clipboard(text);
 }
 
-void MarkdownView::follow_link(const std::string& target) {
+void MarkdownView::follow_link(const std::string& target, bool control_held) {
     // A heading of this document: the view scrolls to it; nothing is opened.
     if (is_fragment_link(target)) {
         const std::string_view trimmed = utf8::trim_whitespace(target);
         (void)scroll_to_anchor(trimmed.substr(1));
         return;
     }
-    activate_link(target, options_.on_link_click, options_.platform);
+    activate_link(target, options_.on_link_click, options_.platform, control_held);
 }
 
 std::optional<int> MarkdownView::anchor_top(std::string_view fragment) {

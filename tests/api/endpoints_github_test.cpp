@@ -272,7 +272,7 @@ TEST_F(GithubEndpoints, ListTasksFetchEachStateWithTheSameFilters) {
     EXPECT_TRUE(is_unauthorized_error(unauthorized.error()));
 }
 
-TEST_F(GithubEndpoints, ATabLoadAsksEveryStateInTurnAndKeepsEachStatesOutcome) {
+TEST_F(GithubEndpoints, EachRequestOfATabLoadAsksItsOwnStateAndPage) {
     auto page_of = [](int count, int number) {
         return "{\"pullRequests\":[{\"number\":" + std::to_string(number) +
                ",\"title\":\"t\",\"state\":\"open\",\"draft\":false,\"closed_at\":null,"
@@ -285,33 +285,31 @@ TEST_F(GithubEndpoints, ATabLoadAsksEveryStateInTurnAndKeepsEachStatesOutcome) {
     backend_.on("GET", "/github/repos/acme/web/pr?state=merged", FakeReply(500, "{}"));
     backend_.on("GET", "/github/repos/acme/web/pr?state=closed&page=3", FakeReply(200, page_of(7, 3)));
     backend_.clear_requests();
-    const auto prs =
-        load_repo_pull_request_lists(client_, "acme", "web", {}, {2, 1, 3});
-    ASSERT_TRUE(prs.open) << prs.open.error().chain();
-    EXPECT_EQ(prs.open->pull_request_count, 90u);
-    EXPECT_EQ(prs.open->pull_requests.at(0).number, 1u);
-    EXPECT_FALSE(prs.merged);
-    ASSERT_TRUE(prs.closed) << prs.closed.error().chain();
-    EXPECT_EQ(prs.closed->pull_request_count, 7u);
+    const std::uint64_t pages[] = {2, 1, 3};
+    std::vector<Result<GithubRepositoryPullRequestsResponse>> prs;
+    for (std::size_t state = 0; state < REPO_PULL_REQUEST_STATES; ++state)
+        prs.push_back(load_repo_pull_request_list(client_, "acme", "web", {}, state, pages[state]));
+    ASSERT_TRUE(prs[0]) << prs[0].error().chain();
+    EXPECT_EQ(prs[0]->pull_request_count, 90u);
+    EXPECT_EQ(prs[0]->pull_requests.at(0).number, 1u);
+    EXPECT_FALSE(prs[1]);
+    ASSERT_TRUE(prs[2]) << prs[2].error().chain();
+    EXPECT_EQ(prs[2]->pull_request_count, 7u);
     auto requests = backend_.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].query, "state=open&page=2");
     EXPECT_EQ(requests[1].query, "state=merged&page=1");
     EXPECT_EQ(requests[2].query, "state=closed&page=3");
 
-    // A cancelled load sends nothing more.
     backend_.clear_requests();
-    int asked = 0;
     IssueListFilters filters;
     filters.sort = PullRequestSortOrder::CommentsDesc;
-    const auto issues = load_repo_issue_lists(client_, "acme", "web", filters, {1, 2},
-                                              [&] { return ++asked > 1; });
-    EXPECT_TRUE(issues.open) << issues.open.error().chain();
-    ASSERT_FALSE(issues.closed);
-    EXPECT_EQ(issues.closed.error().message(), "cancelled");
+    for (std::size_t state = 0; state < REPO_ISSUE_STATES; ++state)
+        (void)load_repo_issue_list(client_, "acme", "web", filters, state, state + 1);
     requests = backend_.requests();
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].query, "sort=comments_desc&state=open&page=1");
+    EXPECT_EQ(requests[1].query, "sort=comments_desc&state=closed&page=2");
 }
 
 TEST_F(GithubEndpoints, AttachmentLinksResolveThroughTheBackendOrFallBack) {

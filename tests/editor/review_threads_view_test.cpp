@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace nubex::editor::testing {
 namespace {
@@ -312,6 +313,36 @@ TEST_F(ReviewThreadsViewTest, BodiesAreDrawnByTheMarkdownViewerWithTheHostsOptio
     preview = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-6"));
     ASSERT_TRUE(preview->options().asset_resolver);
     EXPECT_EQ((*preview->options().asset_resolver)("a"), "a?resolved");
+}
+
+// A link in a thread's comment: a click goes to the page's handler; a Ctrl+click leaves it to
+// the viewer, which opens it in the browser.
+TEST_F(ReviewThreadsViewTest, ACtrlClickOnALinkInACommentOpensItInTheBrowser) {
+    const std::string link = "https://example.com/guide";
+    e->set_review_threads({review_comment(1, std::nullopt, 2, "See [the guide](" + link + ")")});
+    show({1100, 800});
+    for (const bool control : {true, false}) {
+        SCOPED_TRACE(control ? "Ctrl+click" : "click");
+        auto* body = shown<markdown::MarkdownView>(QStringLiteral("review-comment-body-1"));
+        ASSERT_NE(body, nullptr);
+        std::optional<QRect> rect;
+        for (const auto& item : body->items())
+            if (item.links == std::vector<std::string>{link}) rect = item.rect;
+        ASSERT_TRUE(rect);
+        page_links.clear();
+        const std::size_t opened = platform.opened_urls().size();
+        QTest::mouseClick(body, Qt::LeftButton, control ? Qt::ControlModifier : Qt::NoModifier,
+                          QPoint(rect->right() - 4, rect->center().y()));
+        frame();
+        if (control) {
+            EXPECT_TRUE(page_links.empty());
+            ASSERT_EQ(platform.opened_urls().size(), opened + 1);
+            EXPECT_EQ(platform.opened_urls().back(), link);
+        } else {
+            EXPECT_EQ(page_links, std::vector<std::string>{link});
+            EXPECT_EQ(platform.opened_urls().size(), opened);
+        }
+    }
 }
 
 // A body is measured at the width it is shown at: with a line that fits that width but not two

@@ -2,14 +2,16 @@
 // pull request's Overview and Changes tabs and review form, the issue sheet, the dialog that
 // creates a pull request), left in every way the window offers (Escape, the page keys and the
 // title bar's tabs, Back, another pull request or issue, the title bar's refresh, quitting),
-// either keeps the text where the user finds it again or asks first; "Keep editing" then puts
-// the keyboard back in the text.
+// either keeps the text where the user finds it again or asks first, in words that name what
+// that way does (quitting, opening another, closing, cancelling); "Keep editing" then puts the
+// keyboard back in the text.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include "api/json_writer.h"
@@ -277,14 +279,22 @@ class TypedTextTest : public WorkspaceWindow {
 };
 
 // A way out. `from` says whether it can be taken from the composer (none: from every one).
+// `says`: how the question, where one is asked, ends: what that way does with the text.
 struct WayOut {
     const char* name;
     std::function<void(const Composer&)> take;
     std::function<bool(const Composer&)> from = {};
+    std::function<QString(const Composer&)> says = {};
 };
 
 bool in_dialog(const Composer& c) { return std::string_view(c.name) == "create pull request"; }
 bool in_issue_sheet(const Composer& c) { return std::string_view(c.name).starts_with("issue"); }
+
+// The question's text as written, without the breaks it allows in long words.
+QString question_text(const kit::Dialog& dialog) {
+    const auto* label = qobject_cast<const QLabel*>(dialog.body());
+    return label ? QString(label->text()).remove(QChar(0x200B)) : QString();
+}
 
 TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
     const std::vector<Composer> all = composers();
@@ -298,17 +308,32 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
     };
     int quits = 0;
     int stops = 0;
+    // Escape closes the dialog, or the issue sheet, or else the composer; Cancel the dialog or
+    // the composer.
+    const auto closing = [](const Composer& c) {
+        if (in_dialog(c)) return QStringLiteral("Closing the dialog discards its title and description.");
+        if (in_issue_sheet(c)) return QStringLiteral("Leaving the issue discards it.");
+        return QStringLiteral("Cancel discards it.");
+    };
+    const auto cancelling = [](const Composer& c) {
+        return in_dialog(c) ? QStringLiteral("Closing the dialog discards its title and description.")
+                            : QStringLiteral("Cancel discards it.");
+    };
+    const auto leaving = [](const Composer& c) {
+        return in_issue_sheet(c) ? QStringLiteral("Leaving the issue discards it.") : QString();
+    };
     const WayOut ways[] = {
-        {"Escape", key(Qt::Key_Escape)},
+        {"Escape", key(Qt::Key_Escape), {}, closing},
         // The user's own discard: it asks first (what Discard does is the next test's).
         {"Cancel", [this](const Composer& c) { click(shown(c.cancel)); },
-         [](const Composer& c) { return !c.cancel.isEmpty(); }},
+         [](const Composer& c) { return !c.cancel.isEmpty(); }, cancelling},
         {"Ctrl+1", key(Qt::Key_1, Qt::ControlModifier)},
         {"Ctrl+2", key(Qt::Key_2, Qt::ControlModifier)},
         {"Ctrl+,", key(Qt::Key_Comma, Qt::ControlModifier)},
-        {"the title bar's Git tab", title_bar_tab(0)},
-        {"the title bar's GitHub tab", title_bar_tab(1)},
-        {"Back", key(Qt::Key_BracketLeft, Qt::ControlModifier)},
+        // Over the dialog, a click on the title bar closes the dialog.
+        {"the title bar's Git tab", title_bar_tab(0), {}, closing},
+        {"the title bar's GitHub tab", title_bar_tab(1), {}, closing},
+        {"Back", key(Qt::Key_BracketLeft, Qt::ControlModifier), {}, leaving},
         // The dialog covers every row and link it could come from.
         {"another pull request or issue", [this](const Composer& c) {
              if (in_issue_sheet(c))
@@ -317,10 +342,14 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
                  GithubPrDetailsPageHandle::open_pull_request(
                      stores_, ui::GithubPrTarget{"acme", "web", 7, false, std::nullopt});
              settle();
-         }, [](const Composer& c) { return !in_dialog(c); }},
+         }, [](const Composer& c) { return !in_dialog(c); },
+         [](const Composer& c) {
+             return in_issue_sheet(c) ? QStringLiteral("Opening issue #6 discards it.")
+                                      : QStringLiteral("Opening pull request #7 discards it.");
+         }},
         {"the title bar's refresh", [this](const Composer&) {
              click_at(find<QWidget>(QStringLiteral("workspace-global-refresh")));
-         }},
+         }, {}, closing},
         {"quitting", [this, &quits, &stops](const Composer&) {
              // What the quit guard does with the window's close: it asks the pages in turn.
              Page* holding = nullptr;
@@ -331,6 +360,10 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
              EXPECT_NE(holding, nullptr) << "quitting would end the program without a question";
              if (holding) holding->settle_unsaved_edits([&quits] { ++quits; }, [&stops] { ++stops; });
              settle();
+         }, {},
+         [](const Composer& c) {
+             return in_dialog(c) ? QStringLiteral("Quitting discards its title and description.")
+                                 : QStringLiteral("Quitting discards it.");
          }},
     };
 
@@ -360,6 +393,12 @@ TEST_F(TypedTextTest, EveryWayOutOfEveryComposerKeepsTheTextOrAsksFirst) {
                 EXPECT_NE(question(), nullptr) << "Cancel dropped typed text without a question";
             }
             if (kit::Dialog* asked = question()) {
+                const QString text = question_text(*asked);
+                EXPECT_TRUE(way.says) << "a question this table names no wording for: " << text.toStdString();
+                if (way.says) {
+                    const QString says = way.says(c);
+                    EXPECT_TRUE(!says.isEmpty() && text.endsWith(says)) << text.toStdString();
+                }
                 click(asked->findChild<kit::Button*>(QStringLiteral("dialog-cancel")));
                 settle();
                 EXPECT_EQ(quits, 0);

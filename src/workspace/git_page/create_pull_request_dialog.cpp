@@ -166,9 +166,10 @@ bool CreatePullRequestDialog::has_unsent_text() const {
     return !utf8::trim_whitespace(title_).empty() || description_written();
 }
 
-void CreatePullRequestDialog::leave(std::function<void()> proceed, std::function<void()> kept) {
+void CreatePullRequestDialog::leave(std::function<void()> proceed, std::function<void()> kept,
+                                    DiscardCause cause) {
     if (!has_unsent_text()) return proceed();
-    Q_EMIT discard_confirmation_requested(DiscardCause::Closing, proceed, kept ? kept : [] {});
+    Q_EMIT discard_confirmation_requested(cause, proceed, kept ? kept : [] {});
 }
 
 void CreatePullRequestDialog::submit() {

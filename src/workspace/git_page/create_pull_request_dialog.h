@@ -49,9 +49,9 @@ PullRequestDialogPreparation prepare_pull_request_dialog(const api::ApiClient& c
 class CreatePullRequestDialog final : public fw::Model {
     Q_OBJECT
   public:
-    // What would drop the typed text: closing the dialog, or a template taking the place of
-    // the description.
-    enum class DiscardCause : std::uint8_t { Closing, Template };
+    // What would drop the typed text: closing the dialog, quitting the program, or a template
+    // taking the place of the description.
+    enum class DiscardCause : std::uint8_t { Closing, Quitting, Template };
 
     CreatePullRequestDialog(fw::GlobalStores& stores, api::ApiClient api, PullRequestTarget target,
                             QPointer<GitPage> git_page, QObject* parent = nullptr);
@@ -87,8 +87,9 @@ class CreatePullRequestDialog final : public fw::Model {
     // sent: closing the dialog (or quitting) asks first.
     bool has_unsent_text() const;
     // Runs `proceed` at once without unsent text, else once the user agreed to discard it
-    // (`discard_confirmation_requested`); `kept` runs when they keep editing.
-    void leave(std::function<void()> proceed, std::function<void()> kept = {});
+    // (`discard_confirmation_requested`, naming `cause`); `kept` runs when they keep editing.
+    void leave(std::function<void()> proceed, std::function<void()> kept = {},
+               DiscardCause cause = DiscardCause::Closing);
 
   Q_SIGNALS:
     // The view's window shows an error notification.

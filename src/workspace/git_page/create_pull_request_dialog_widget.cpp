@@ -229,10 +229,12 @@ kit::DialogHandle open_create_pull_request_dialog(kit::Root& root, fw::GlobalSto
                     discard, keep);
                 return;
             }
+            const bool quitting = cause == CreatePullRequestDialog::DiscardCause::Quitting;
             ui::ask_to_discard_unsent_text(
                 *window, QStringLiteral("git-create-pull-request-leave-unsent-dialog"),
-                QStringLiteral("The pull request you are writing has not been created. "
-                               "Closing the dialog discards its title and description."),
+                QStringLiteral("The pull request you are writing has not been created. ") +
+                    (quitting ? QStringLiteral("Quitting discards its title and description.")
+                              : QStringLiteral("Closing the dialog discards its title and description.")),
                 discard, keep);
         });
     QObject::connect(model, &CreatePullRequestDialog::close_requested, &root, [window, handle] {

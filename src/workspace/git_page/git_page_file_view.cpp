@@ -92,7 +92,7 @@ void GitPage::settle_unsaved_edits(std::function<void()> proceed, std::function<
         [page = QPointer<GitPage>(this), proceed = std::move(proceed), stopped] {
             if (page) page->when_unsaved_edits_settled(proceed, stopped);
         },
-        stopped);
+        stopped, CreatePullRequestDialog::DiscardCause::Quitting);
 }
 
 void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,

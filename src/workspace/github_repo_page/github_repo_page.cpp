@@ -132,30 +132,46 @@ void GithubRepoPage::set_repository(std::string owner, std::string repo, RepoPag
     notify();
 }
 
-bool GithubRepoPage::sheet_shows_issue(std::string_view owner, std::string_view repo,
-                                       std::uint64_t number) const {
-    return issue_sheet_ && issue_sheet_->issue_number() == number &&
-           is_same_repository(owner, repo) &&
+bool GithubRepoPage::sheet_on_issue(std::string_view owner, std::string_view repo, std::uint64_t number) const {
+    return issue_sheet_ && issue_sheet_->issue_number() == number && is_same_repository(owner, repo) &&
            is_same_repository(issue_sheet_->owner(), issue_sheet_->repo());
 }
 
+bool GithubRepoPage::sheet_shows_issue(std::string_view owner, std::string_view repo,
+                                       std::uint64_t number) const {
+    return sheet_on_issue(owner, repo, number) && !issue_sheet_->load_error();
+}
+
+bool GithubRepoPage::show_sheet_issue_again(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                            std::optional<std::uint64_t> comment_id) {
+    if (!sheet_on_issue(owner, repo, number)) return false;
+    if (!sheet_shows_issue(owner, repo, number)) issue_sheet_->reload();
+    if (comment_id) issue_sheet_->show_comment(*comment_id);
+    return true;
+}
+
 void GithubRepoPage::repoint(std::string owner, std::string repo, RepoPageTarget target, std::function<void()> then) {
-    // The issue the sheet holds, asked for again from elsewhere (home, a link, the palette):
+    // The issue the sheet is on, asked for again from elsewhere (home, a link, the palette):
     // nothing is left, so nothing asks; the sheet shows again as it was, typed text and all.
     if (target.kind == RepoPageTarget::Kind::Issues && target.issue_number &&
-        sheet_shows_issue(owner, repo, *target.issue_number)) {
-        if (target.comment_id) issue_sheet_->show_comment(*target.comment_id);
+        show_sheet_issue_again(owner, repo, *target.issue_number, target.comment_id)) {
         if (active_tab_ != RepoPageTab::Issues) show_tab(RepoPageTab::Issues, false);
         if (then) then();
         return;
     }
-    leave_issue_sheet([page = QPointer<GithubRepoPage>(this), owner = std::move(owner), repo = std::move(repo),
-                       target, then = std::move(then)] {
-        if (!page) return;
-        page->set_repository(owner, repo, target);
-        Q_EMIT page->sheet_close_requested();
-        if (then) then();
-    });
+    using Cause = GithubIssueDetailsSheetView::DiscardCause;
+    const Cause cause = target.kind == RepoPageTarget::Kind::Issues && target.issue_number
+                            ? Cause{Cause::Kind::OpeningIssue, *target.issue_number}
+                            : Cause{};
+    leave_issue_sheet(
+        [page = QPointer<GithubRepoPage>(this), owner = std::move(owner), repo = std::move(repo), target,
+         then = std::move(then)] {
+            if (!page) return;
+            page->set_repository(owner, repo, target);
+            Q_EMIT page->sheet_close_requested();
+            if (then) then();
+        },
+        {}, cause);
 }
 
 void GithubRepoPage::set_issue_sheet(GithubIssueDetailsSheetView* sheet) {
@@ -194,16 +210,21 @@ void GithubRepoPage::issue_sheet_closed(GithubIssueDetailsSheetView* sheet) {
     if (issue_sheet_ == sheet) issue_sheet_ = nullptr;
 }
 
-void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed, std::function<void()> stopped) {
+void GithubRepoPage::leave_issue_sheet(std::function<void()> proceed, std::function<void()> stopped,
+                                       GithubIssueDetailsSheetView::DiscardCause cause) {
     if (!issue_sheet_) return proceed();
-    issue_sheet_->leave(std::move(proceed), [page = QPointer<GithubRepoPage>(this), stopped] {
-        if (!page) return;
-        if (stopped) stopped();
-        // The question may have come from another page (a repository opened elsewhere, quitting):
-        // the sheet with the text shows again.
-        const std::string route = page->place_route();
-        if (navigation::current_location(page->stores_) != route) navigation::navigate(page->stores_, route);
-    });
+    issue_sheet_->leave(
+        std::move(proceed),
+        [page = QPointer<GithubRepoPage>(this), stopped] {
+            if (!page) return;
+            if (stopped) stopped();
+            // The question may have come from another page (a repository opened elsewhere,
+            // quitting): the sheet with the text shows again.
+            const std::string route = page->place_route();
+            if (navigation::current_location(page->stores_) != route)
+                navigation::navigate(page->stores_, route);
+        },
+        cause);
 }
 
 void GithubRepoPage::go_back() {
@@ -258,7 +279,7 @@ void GithubRepoPage::settle_unsaved_edits(std::function<void()> proceed, std::fu
                     navigation::navigate(page->stores_, route);
                 });
         },
-        stopped);
+        stopped, {GithubIssueDetailsSheetView::DiscardCause::Kind::Quitting});
 }
 
 void GithubRepoPage::issue_sheet_dismissed() {
@@ -381,13 +402,7 @@ void GithubRepoPage::follow_route() {
         return;
     }
     if (route->tab != active_tab_) show_tab(route->tab, false);
-    const bool sheet_shows = [&] {
-        if (!issue_sheet_ || !route->issue) return false;
-        return issue_sheet_->issue_number() == *route->issue &&
-               text_case::equal_ignoring_ascii_case(issue_sheet_->owner(), owner_) &&
-               text_case::equal_ignoring_ascii_case(issue_sheet_->repo(), repo_);
-    }();
-    if (route->issue && !sheet_shows) {
+    if (route->issue && !show_sheet_issue_again(owner_, repo_, *route->issue, std::nullopt)) {
         // The Issues tab opens it when it shows (asking first about text unsent in the sheet).
         pending_issue_number_ = route->issue;
         pending_issue_comment_id_.reset();

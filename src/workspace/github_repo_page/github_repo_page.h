@@ -22,6 +22,7 @@
 #include "ui/command_palette.h"
 #include "ui/file_search.h"
 #include "workspace/github_repo_page/file_tree.h"
+#include "workspace/github_repo_page/issue_sheet.h"
 #include "workspace/github_repo_page/repo_page_rules.h"
 #include "workspace/services/failure_text.h"
 #include "workspace/services/page.h"
@@ -40,7 +41,6 @@ class CodeBlockHighlightCache;
 namespace nubex::workspace::github_repo_page {
 
 class RepoPageLists;
-class GithubIssueDetailsSheetView;
 
 // The picture of an image file in the Code tab, decoded on the pool within the framework's
 // limits and scaled down to the preview size; `error` when the bytes are no picture.
@@ -238,18 +238,25 @@ public:
 
     // The issue sheet the window shows for this page, while it lives.
     void set_issue_sheet(GithubIssueDetailsSheetView* sheet);
-    // The sheet shows issue `number` of this page's repository `owner`/`repo` (ASCII case
-    // ignored).
+    // The sheet holds issue `number` of this page's repository `owner`/`repo` (ASCII case
+    // ignored): it is pointed at it and its load has not failed.
     bool sheet_shows_issue(std::string_view owner, std::string_view repo,
                            std::uint64_t number) const;
+    // The issue the sheet is pointed at, asked for again (its row, home, a link): true when the
+    // sheet takes it as it is, its comment `comment_id` brought into view. A sheet whose load
+    // failed does not hold its issue: it loads it again, what was typed on it kept.
+    bool show_sheet_issue_again(std::string_view owner, std::string_view repo, std::uint64_t number,
+                                std::optional<std::uint64_t> comment_id);
     GithubIssueDetailsSheetView* issue_sheet() const;
     // The window closed `sheet`'s side sheet: it shows no issue from now on, though it is deleted
     // only after the current update.
     void issue_sheet_closed(GithubIssueDetailsSheetView* sheet);
     // Runs `proceed` once the open issue sheet may stop showing its issue: at once without a
-    // sheet or unsent text, else when the user agreed to discard the text. When they keep
-    // editing, `stopped` runs and the page (back on screen) gives the keyboard to the text.
-    void leave_issue_sheet(std::function<void()> proceed, std::function<void()> stopped = {});
+    // sheet or unsent text, else when the user agreed to discard the text (the question names
+    // `cause`). When they keep editing, `stopped` runs and the page (back on screen) gives the
+    // keyboard to the text.
+    void leave_issue_sheet(std::function<void()> proceed, std::function<void()> stopped = {},
+                           GithubIssueDetailsSheetView::DiscardCause cause = {});
     // Back: the issue sheet closes (asking first about unsent text) and the previous page
     // shows.
     void go_back();
@@ -309,6 +316,8 @@ private:
     using AssetResult = Result<std::optional<AssetOutcome>>;
 
     bool is_same_repository(std::string_view owner, std::string_view repo) const;
+    // The sheet is pointed at that issue, whatever its load did.
+    bool sheet_on_issue(std::string_view owner, std::string_view repo, std::uint64_t number) const;
     // What the Code tab shows while a picture decodes.
     static FileImagePreview decoding_picture();
     void decode_file_picture(const std::string& path, std::uint64_t generation, QByteArray bytes);

@@ -216,10 +216,12 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
                 if (repo_target->comment_id) show_comment(*repo_target->comment_id);
                 return true;
             }
-            follow_link([this, target = *repo_target] {
-                target_comment_id_ = target.comment_id;
-                load_issue_details(target.owner, target.repo, *target.issue_number);
-            });
+            follow_link(
+                [this, target = *repo_target] {
+                    target_comment_id_ = target.comment_id;
+                    load_issue_details(target.owner, target.repo, *target.issue_number);
+                },
+                {DiscardCause::Kind::OpeningIssue, *repo_target->issue_number});
             return true;
         }
         follow_link([this, target = *repo_target] {
@@ -236,7 +238,7 @@ bool GithubIssueDetailsSheetView::on_markdown_link_click(const std::string& url,
     return true;
 }
 
-void GithubIssueDetailsSheetView::follow_link(std::function<void()> proceed) {
+void GithubIssueDetailsSheetView::follow_link(std::function<void()> proceed, DiscardCause cause) {
     // The comment being typed goes with this issue and comes back when Back (or anything else)
     // shows the issue again. An open editor with a change still asks: its text only means
     // something against the issue as loaded here. A comment being posted stays where it is, the
@@ -244,7 +246,7 @@ void GithubIssueDetailsSheetView::follow_link(std::function<void()> proceed) {
     const bool editor_changed = comment_edit_changed() || (editing_description_ && changed_description_text());
     if (draft_keeper_ && !editor_changed && !comment_request_in_flight_ && !trimmed(composer_draft_).empty())
         draft_keeper_(owner_, repo_, issue_number_, std::exchange(composer_draft_, std::string()));
-    leave(std::move(proceed));
+    leave(std::move(proceed), {}, cause);
 }
 
 // ---- description ----
@@ -360,7 +362,7 @@ void GithubIssueDetailsSheetView::start_comment_edit(std::uint64_t id) {
     // The answer comes after this returns; the sheet may be gone by then.
     const QPointer<GithubIssueDetailsSheetView> sheet(this);
     Q_EMIT discard_confirmation_requested(
-        DiscardCause::AnotherCommentEdit,
+        {DiscardCause::Kind::AnotherCommentEdit},
         [sheet, id] {
             if (sheet) sheet->open_comment_edit(id);
         },
@@ -535,7 +537,8 @@ void GithubIssueDetailsSheetView::apply_reaction_result(const std::string& node_
     }
 }
 
-void GithubIssueDetailsSheetView::leave(std::function<void()> proceed, std::function<void()> kept) {
+void GithubIssueDetailsSheetView::leave(std::function<void()> proceed, std::function<void()> kept,
+                                        DiscardCause cause) {
     if (!has_unsent_text()) {
         proceed();
         return;
@@ -543,7 +546,7 @@ void GithubIssueDetailsSheetView::leave(std::function<void()> proceed, std::func
     // The answer may come after the sheet is gone: then there is nothing left to leave.
     const QPointer<GithubIssueDetailsSheetView> sheet(this);
     Q_EMIT discard_confirmation_requested(
-        DiscardCause::Leaving,
+        cause,
         [sheet, proceed] {
             if (!sheet) return;
             sheet->discard_drafts();

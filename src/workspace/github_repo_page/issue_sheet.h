@@ -62,12 +62,19 @@ std::optional<markdown::CodeReferenceSnippet> permalink_snippet_from_file(const 
 // absent or blank.
 std::string markdown_source_of(const std::optional<std::string>& body, const char* fallback);
 
+// What would drop typed text in the issue sheet, as the question names it: the sheet letting go
+// of its issue (closed, or the window going elsewhere), the program quitting, another issue
+// taking the sheet's place, or the edit of another comment taking the place of the open one.
+struct IssueDiscardCause {
+    enum class Kind : std::uint8_t { Leaving, Quitting, OpeningIssue, AnotherCommentEdit };
+    Kind kind = Kind::Leaving;
+    std::uint64_t issue = 0; // OpeningIssue: the issue asked for
+};
+
 class GithubIssueDetailsSheetView final : public fw::Model {
     Q_OBJECT
 public:
-    // What would drop typed text: the sheet letting go of its issue, or the edit of another
-    // comment taking the place of the open one.
-    enum class DiscardCause : std::uint8_t { Leaving, AnotherCommentEdit };
+    using DiscardCause = IssueDiscardCause;
 
     // The web origin of "Open on GitHub".
     inline static const std::string GITHUB_WEB_ORIGIN = "https://github.com";
@@ -184,9 +191,9 @@ public:
     bool has_unsent_text() const;
     // Runs `proceed` once the sheet may stop showing its issue (it closes, or another issue or
     // page takes its place): at once without unsent text, else after the user agreed to discard
-    // it (`discard_confirmation_requested`). When they keep editing, `kept` runs instead and the
-    // keyboard goes back to the text (`return_to_unsent_text`).
-    void leave(std::function<void()> proceed, std::function<void()> kept = {});
+    // it (`discard_confirmation_requested`, naming `cause`). When they keep editing, `kept` runs
+    // instead and the keyboard goes back to the text (`return_to_unsent_text`).
+    void leave(std::function<void()> proceed, std::function<void()> kept = {}, DiscardCause cause = {});
     // Asks for the keyboard to go to the editor or composer holding unsent text.
     void return_to_unsent_text();
     // The open comment editor's text differs from the comment it started with: its Cancel
@@ -207,7 +214,7 @@ Q_SIGNALS:
     void close_requested();
     // Unsent text is about to be dropped: the view asks the user and runs `discard` when they
     // agree, `keep` when they keep editing.
-    void discard_confirmation_requested(DiscardCause cause, const std::function<void()>& discard,
+    void discard_confirmation_requested(const DiscardCause& cause, const std::function<void()>& discard,
                                         const std::function<void()>& keep);
     // The input of an editor that just opened (or holds the text the user went back to) should
     // take the keyboard focus; the composer's also once a comment was posted.
@@ -241,7 +248,7 @@ private:
                             std::optional<markdown::CodeReferenceSnippet> snippet);
     // Runs `proceed` for a link that leads away from the issue, the composer's text handed to
     // the keeper first.
-    void follow_link(std::function<void()> proceed);
+    void follow_link(std::function<void()> proceed, DiscardCause cause = {});
 
     fw::GlobalStores& stores_;
     fw::PlatformServices* platform_;

@@ -140,8 +140,9 @@ markdown::MarkdownViewOptions sheet_markdown_options(GithubIssueDetailsSheetView
         options.repository = std::make_pair(issue->repository.owner, issue->repository.repo);
     options.hard_breaks = true;
     options.highlight_cache = sheet.highlight_cache();
-    options.on_link_click = [sheet = QPointer<GithubIssueDetailsSheetView>(&sheet)](const std::string& url) {
-        return sheet && sheet->on_markdown_link_click(url);
+    options.on_link_click = [sheet = QPointer<GithubIssueDetailsSheetView>(&sheet)](const std::string& url,
+                                                                                    bool control_held) {
+        return sheet && sheet->on_markdown_link_click(url, control_held);
     };
     return options;
 }
@@ -799,29 +800,34 @@ void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, Githu
                          if (weak_page) weak_page->issue_sheet_closed(sheet);
                      });
     QObject::connect(sheet, &GithubIssueDetailsSheetView::discard_confirmation_requested, root,
-                     [weak_root](GithubIssueDetailsSheetView::DiscardCause cause,
+                     [weak_root](const GithubIssueDetailsSheetView::DiscardCause& cause,
                                  const std::function<void()>& discard,
                                  const std::function<void()>& keep) {
-                         if (!weak_root) return;
-                         if (cause == GithubIssueDetailsSheetView::DiscardCause::Leaving)
-                             return ask_to_discard_unsent_text(*weak_root, discard, keep);
-                         ui::ask_to_discard_unsent_text(
-                             *weak_root, QStringLiteral("issue-sheet-comment-edit-unsent-dialog"),
-                             QStringLiteral("Your changes to the comment you are editing have not "
-                                            "been saved. Editing another comment discards them."),
-                             discard, keep);
+                         if (weak_root) ask_to_discard_unsent_text(*weak_root, cause, discard, keep);
                      });
     QObject::connect(sheet, &GithubIssueDetailsSheetView::close_requested, root, [weak_root] {
         if (weak_root) weak_root->close_sheet();
     });
 }
 
-void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard,
-                                const std::function<void()>& keep) {
-    ui::ask_to_discard_unsent_text(
-        root, QStringLiteral("issue-sheet-leave-unsent-dialog"),
-        QStringLiteral("What you typed on this issue has not been sent. Leaving the issue discards it."),
-        discard, keep);
+void ask_to_discard_unsent_text(kit::Root& root, const GithubIssueDetailsSheetView::DiscardCause& cause,
+                                const std::function<void()>& discard, const std::function<void()>& keep) {
+    using Kind = GithubIssueDetailsSheetView::DiscardCause::Kind;
+    if (cause.kind == Kind::AnotherCommentEdit) {
+        ui::ask_to_discard_unsent_text(root, QStringLiteral("issue-sheet-comment-edit-unsent-dialog"),
+                                       QStringLiteral("Your changes to the comment you are editing have not "
+                                                      "been saved. Editing another comment discards them."),
+                                       discard, keep);
+        return;
+    }
+    // The question names what the user is doing that would drop the text.
+    QString consequence = QStringLiteral("Leaving the issue discards it.");
+    if (cause.kind == Kind::Quitting) consequence = QStringLiteral("Quitting discards it.");
+    if (cause.kind == Kind::OpeningIssue)
+        consequence = QStringLiteral("Opening issue #%1 discards it.").arg(cause.issue);
+    ui::ask_to_discard_unsent_text(root, QStringLiteral("issue-sheet-leave-unsent-dialog"),
+                                   QStringLiteral("What you typed on this issue has not been sent. ") + consequence,
+                                   discard, keep);
 }
 
 } // namespace nubex::workspace::github_repo_page

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "workspace/github_repo_page/issue_sheet.h"
+
 class QKeyEvent;
 class QStackedWidget;
 
@@ -27,7 +29,6 @@ namespace nubex::workspace::github_repo_page {
 class GithubRepoPage;
 class CentredMessage;
 
-class GithubIssueDetailsSheetView;
 class IssueThreadRows;
 
 // The issue sheet's content: a message while the issue loads or failed to, else the thread (the
@@ -77,9 +78,9 @@ private:
 // a link leads away. Callers replacing an open sheet ask it first (`leave_issue_sheet`).
 void open_issue_sheet(QWidget* anchor, GithubIssueDetailsSheetView* sheet, GithubRepoPage& page);
 
-// The question before typed text of an issue is dropped: `discard` runs when the user agrees,
-// `keep` when they keep editing.
-void ask_to_discard_unsent_text(kit::Root& root, const std::function<void()>& discard,
-                                const std::function<void()>& keep);
+// The question before typed text of an issue is dropped, naming what drops it: `discard` runs
+// when the user agrees, `keep` when they keep editing.
+void ask_to_discard_unsent_text(kit::Root& root, const GithubIssueDetailsSheetView::DiscardCause& cause,
+                                const std::function<void()>& discard, const std::function<void()>& keep);
 
 } // namespace nubex::workspace::github_repo_page

@@ -73,6 +73,7 @@ class EmptyView final : public QWidget {
         failure_->set_failure(failure);
         label_->setVisible(!failure);
     }
+    void set_text(const QString& text) { label_->setText(text); }
 
   private:
     kit::Label* label_;
@@ -192,15 +193,31 @@ void paint_pull_request(QPainter& painter, const QRect& rect,
 
 template <>
 const RowListDelegate<IssueRow>::Look RowListDelegate<IssueRow>::LOOK = {
-    &issue_search_text, &issue_row_height, &paint_issue_row, "No issue found"};
+    &issue_search_text, &issue_row_height, &paint_issue_row, "No issue found",
+    "No issues match the search"};
 template <>
 const RowListDelegate<PullRequestRow>::Look RowListDelegate<PullRequestRow>::LOOK = {
     &pull_request_search_text, &rows::pull_request_row_height, &paint_pull_request,
-    "No pull request found"};
+    "No pull request found", "No pull requests match the search"};
 
 template <typename Row>
 RowListDelegate<Row>::RowListDelegate(rows::AvatarImages* avatars)
     : avatars_(avatars), rows_(LOOK.search_text) {}
+
+template <typename Row> void RowListDelegate<Row>::set_items(std::vector<Row> items) {
+    rows_.set_items(std::move(items));
+    show_empty_text(empty_text());
+}
+
+template <typename Row> void RowListDelegate<Row>::set_query(std::string query) {
+    rows_.set_query(std::move(query));
+    show_empty_text(empty_text());
+}
+
+template <typename Row> QString RowListDelegate<Row>::empty_text() const {
+    const bool searched_away = !rows_.query().empty() && !rows_.items().empty();
+    return QString::fromLatin1(searched_away ? LOOK.no_match_text : LOOK.empty_text);
+}
 
 template <typename Row> fw::Task<void> RowListDelegate<Row>::perform_search(const QString& query) {
     set_query(fw::to_std(query));
@@ -233,15 +250,19 @@ void RepoStateListDelegate::set_failure(std::optional<FailureText> failure) {
     if (empty_) static_cast<EmptyView*>(empty_.data())->set_failure(failure_);
 }
 
-QWidget* RepoStateListDelegate::empty_or_failure(QWidget* parent, const char* empty_text) const {
-    auto* view = new EmptyView(QString::fromLatin1(empty_text), parent);
+QWidget* RepoStateListDelegate::empty_or_failure(QWidget* parent, const QString& empty_text) const {
+    auto* view = new EmptyView(empty_text, parent);
     view->set_failure(failure_);
     empty_ = view;
     return view;
 }
 
+void RepoStateListDelegate::show_empty_text(const QString& text) const {
+    if (empty_) static_cast<EmptyView*>(empty_.data())->set_text(text);
+}
+
 template <typename Row> QWidget* RowListDelegate<Row>::render_empty(QWidget* parent) const {
-    return empty_or_failure(parent, LOOK.empty_text);
+    return empty_or_failure(parent, empty_text());
 }
 
 template class RowListDelegate<IssueRow>;

@@ -66,7 +66,9 @@ class RepoStateListDelegate : public ui::VariableListDelegate {
 
   protected:
     // The body without rows: the empty text, or the failure while there is one.
-    QWidget* empty_or_failure(QWidget* parent, const char* empty_text) const;
+    QWidget* empty_or_failure(QWidget* parent, const QString& empty_text) const;
+    // The body made already says `text` from now on.
+    void show_empty_text(const QString& text) const;
 
     std::optional<int> selected_;
     bool loading_ = false;
@@ -86,12 +88,15 @@ template <typename Row> class RowListDelegate final : public RepoStateListDelega
         void (*paint)(QPainter&, const QRect&, const Record&, ui::github_rows::AvatarImages*,
                       ui::github_rows::CutTexts*);
         const char* empty_text;
+        const char* no_match_text; // rows were loaded, and the search matches none of them
     };
 
     explicit RowListDelegate(ui::github_rows::AvatarImages* avatars = nullptr);
 
-    void set_items(std::vector<Row> items) { rows_.set_items(std::move(items)); }
-    void set_query(std::string query) { rows_.set_query(std::move(query)); }
+    void set_items(std::vector<Row> items);
+    void set_query(std::string query);
+    // What the list says without rows.
+    QString empty_text() const;
     const std::vector<Row>& items() const { return rows_.items(); }
     const std::vector<Row>& matched_items() const { return rows_.matched_items(); }
     const std::string& query() const { return rows_.query(); }
@@ -109,6 +114,12 @@ template <typename Row> class RowListDelegate final : public RepoStateListDelega
     ui::github_rows::AvatarImages* avatars_;
     MatchedRows<Row> rows_;
 };
+
+// The row a list highlights once its rows or its search changed: the first one shown, none
+// when nothing matches.
+inline std::optional<int> first_row(const ui::VariableListDelegate& delegate) {
+    return delegate.items_count() > 0 ? std::optional<int>(0) : std::nullopt;
+}
 
 // Issue rows are 80 px with labels, 56 without; pull-request rows are the shared row.
 using GithubRepoIssueListDelegate = RowListDelegate<IssueRow>;

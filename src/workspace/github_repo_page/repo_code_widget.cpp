@@ -1,8 +1,11 @@
 #include "workspace/github_repo_page/repo_code_widget.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "framework/executor.h"
@@ -13,6 +16,7 @@
 #include "kit/tree_view.h"
 #include "ui/dropdown_select.h"
 #include "ui/file_icons.h"
+#include "ui/github_rows.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/list_rules.h"
 #include "workspace/github_repo_page/repo_file_view_widget.h"
@@ -44,7 +48,9 @@ private:
     bool selected_;
 };
 
-void paint_tree_row(kit::TreeView& tree, QPainter& painter, const QRect& rect, const kit::TreeRow& row) {
+// Adds the row's name to `cut` when it is drawn cut short.
+void paint_tree_row(kit::TreeView& tree, QPainter& painter, const QRect& rect, const kit::TreeRow& row,
+                    ui::github_rows::CutTexts* cut = nullptr) {
     const auto& theme = kit::theme();
     const int x = rect.left() + ROW_PAD + ROW_INDENT * row.depth;
     QPixmap icon;
@@ -61,10 +67,9 @@ void paint_tree_row(kit::TreeView& tree, QPainter& painter, const QRect& rect, c
     const int slot = FILE_ICON;
     painter.drawPixmap(x + (slot - size) / 2, rect.top() + (rect.height() - size) / 2, icon);
     const int text_x = x + slot + theme.rem_px(0.5);
-    const QRect text_rect(text_x, rect.top(), rect.right() - theme.rem_px(0.5) - text_x, rect.height());
-    painter.setPen(theme.colors().sidebar_foreground.to_qcolor());
-    painter.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(fw::to_qstring(row.item->label), Qt::ElideRight, text_rect.width()));
+    ui::github_rows::draw_text(painter, tree.viewport()->font(), theme.colors().sidebar_foreground.to_qcolor(),
+                               fw::to_qstring(row.item->label), text_x, rect,
+                               rect.right() - theme.rem_px(0.5) - text_x, cut);
 }
 
 } // namespace
@@ -158,6 +163,7 @@ QWidget* RepoCodeWidget::build_tree_panel() {
     tree_states_->addWidget(tree_area_);
     column->addWidget(tree_states_, 1);
 
+    tree_->viewport()->installEventFilter(this);
     connect(tree_, &kit::TreeView::activated, this, &RepoCodeWidget::on_tree_activated);
     // However the selection moves onto a file (keys, a click), that file opens after this frame.
     connect(tree_, &kit::TreeView::selection_changed, this, [this](const std::string& id) {
@@ -166,6 +172,27 @@ QWidget* RepoCodeWidget::build_tree_panel() {
         });
     });
     return panel;
+}
+
+bool RepoCodeWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != tree_->viewport() || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const auto& rows = tree_->rows();
+    const int index = (help->pos().y() + tree_->verticalScrollBar()->value()) / tree_->row_height();
+    if (help->pos().y() >= 0 && index < static_cast<int>(rows.size())) {
+        const kit::TreeRow& row = rows[static_cast<std::size_t>(index)];
+        const QRect rect = tree_->row_rect(row.item->id);
+        const QString tip = ui::github_rows::cut_text_at(help->pos(), [&](QPainter& p, ui::github_rows::CutTexts& cut) {
+            paint_tree_row(*tree_, p, rect, row, &cut);
+        });
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, tree_->viewport(), rect);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return true;
 }
 
 void RepoCodeWidget::on_tree_activated(const std::string& id) {

@@ -35,6 +35,10 @@ public:
     ui::DropdownSelect* branch_select() const { return branch_select_; }
     RepoFileViewWidget* file_view() const { return file_view_; }
 
+protected:
+    // A tree row's name cut short shows whole as the tooltip there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* build_tree_panel();
     void sync_branch_select();

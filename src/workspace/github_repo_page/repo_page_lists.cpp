@@ -38,15 +38,20 @@ template <typename Row> std::optional<std::uint64_t> total_count(const StateList
     return total;
 }
 
-// The search box's text, applied trimmed to every state list of the tab.
+// The search box's text, applied trimmed to every state list of the tab; each list highlights
+// its first matching row (none without one), so Enter opens the first match.
 template <typename Row> void apply_search_text(StateLists<Row>& tab, std::string text) {
     tab.search_text = std::move(text);
     const std::string query(utf8::trim_whitespace(tab.search_text));
     for (std::size_t i = 0; i < ListKind<Row>::LISTS; ++i) {
         tab.delegates[i]->set_query(query);
-        tab.lists[i]->clamp_selection();
-        tab.lists[i]->notify();
+        tab.lists[i]->select_index(first_row(*tab.delegates[i]));
     }
+}
+
+template <typename Row> bool any_list_loading(const StateLists<Row>& tab) {
+    return std::any_of(tab.delegates.begin(), tab.delegates.end(),
+                       [](const auto* delegate) { return delegate->loading(); });
 }
 
 std::optional<FailureText> text_of(const std::optional<Failure>& failure) {
@@ -124,6 +129,8 @@ void RepoPageLists::reset_for_repository() {
     pull_requests_.failure.reset();
     issues_.request_failed = {};
     pull_requests_.request_failed = {};
+    issues_.arrived.clear();
+    pull_requests_.arrived.clear();
     // Both searches and every filter input start empty, for the same reason.
     pull_requests_.search_text.clear();
     issues_.search_text.clear();
@@ -161,14 +168,11 @@ void RepoPageLists::load_for_repository() {
 }
 
 bool RepoPageLists::issues_loading() const {
-    return issues_.delegates[0]->loading();
+    return any_list_loading(issues_);
 }
 
 bool RepoPageLists::pull_requests_loading() const {
-    for (const auto* d : pull_requests_.delegates) {
-        if (d->loading()) return true;
-    }
-    return false;
+    return any_list_loading(pull_requests_);
 }
 
 // ---- lists ----

@@ -61,7 +61,7 @@ public:
     void load_filter_options();
     // The Issues tab was shown: loads the filter options when none are held or loading.
     void on_issues_tab_shown();
-    // The Open issue list is loading (the three load together).
+    // Any issue list is loading.
     bool issues_loading() const;
     // Any pull-request list is loading.
     bool pull_requests_loading() const;
@@ -192,13 +192,23 @@ private:
 
     bool is_same_repository(const std::string& owner, const std::string& repo) const;
     bool has_repository() const;
-    // A tab's load: every request of the tab with its filters and pages, its rows split into
-    // the tab's state lists.
+    // What one load of a tab asks for, copied when it starts.
+    template <typename Row> struct LoadPlan {
+        std::string owner;
+        std::string repo;
+        typename ListKind<Row>::Filters filters;
+        std::array<std::uint64_t, ListKind<Row>::REQUESTS> pages;
+        std::uint64_t generation = 0;
+    };
+    // A tab's load: every request of the tab with its filters and pages, one after another, each
+    // reply's rows split into the tab's state lists as it comes.
     template <typename Row> void load(StateLists<Row>& tab);
+    // Request `index` of the load, then (once it answered) the next one.
     template <typename Row>
-    void apply_result(StateLists<Row>& tab, const std::string& owner, const std::string& repo,
-                      std::uint64_t generation, typename ListKind<Row>::Outcome outcome);
-    template <typename Row> void apply_loaded_rows(StateLists<Row>& tab, std::vector<Row> rows);
+    fw::Task<void> request(StateLists<Row>& tab, LoadPlan<Row> plan, std::size_t index);
+    template <typename Row>
+    void apply_reply(StateLists<Row>& tab, std::size_t index,
+                     Result<typename ListKind<Row>::Reply> reply);
     template <typename Row> void set_lists_loading(StateLists<Row>& tab, bool loading);
     void apply_filter_options_result(const std::string& owner, const std::string& repo,
                                      OptionsOutcome outcome);

@@ -269,8 +269,7 @@ public:
                        std::optional<std::uint64_t> comment_id) {
                     // The issue on show again (its row, the page's pending issue): it stays,
                     // typed text and all.
-                    if (page_.sheet_shows_issue(owner, repo, number)) {
-                        if (comment_id) page_.issue_sheet()->show_comment(*comment_id);
+                    if (page_.show_sheet_issue_again(owner, repo, number, comment_id)) {
                         lists_.follow_issue_sheet();
                         return;
                     }
@@ -287,7 +286,7 @@ public:
                                                                              owner, repo, number, comment_id),
                                              tab->page_);
                         },
-                        kept);
+                        kept, {GithubIssueDetailsSheetView::DiscardCause::Kind::OpeningIssue, number});
                 });
         sync();
     }

@@ -1,6 +1,5 @@
 #include "workspace/github_repo_page/repo_page_parts.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
@@ -33,9 +32,8 @@ markdown::MarkdownViewOptions repository_markdown_options(GithubRepoPage& page, 
                         : markdown::MarkdownViewOptions{};
     options.base_url = std::move(base_url);
     options.highlight_cache = page.markdown_highlight_cache();
-    options.on_link_click = [page = QPointer<GithubRepoPage>(&page)](const std::string& url) {
-        const bool control = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-        return page && page->open_url_or_path(url, control);
+    options.on_link_click = [page = QPointer<GithubRepoPage>(&page)](const std::string& url, bool control_held) {
+        return page && page->open_url_or_path(url, control_held);
     };
     return options;
 }

@@ -3,7 +3,8 @@
 // A tab of the repository page's lists, over its row type: what one load of the tab asks the
 // server for and how its replies become rows (`ListKind`), and what the tab holds between loads
 // (`StateLists`). The issue tab asks for two states, open and closed (not planned issues come
-// with the closed ones); the pull-request tab for three, open, merged and closed.
+// with the closed ones); the pull-request tab for three, open, merged and closed. A list shows
+// its rows once the request it waits for has answered.
 
 #include <array>
 #include <cstddef>
@@ -27,39 +28,33 @@ template <typename Row> struct ListKind;
 
 template <> struct ListKind<IssueRow> {
     using Filters = IssueFilters;
-    using Outcome = api::RepoIssueListsResult;
     using Reply = api::GithubRepositoryIssuesResponse;
     static constexpr std::size_t LISTS = ISSUE_STATE_COUNT;
-    static constexpr std::size_t REQUESTS = 2;
+    static constexpr std::size_t REQUESTS = api::REPO_ISSUE_STATES;
     static constexpr std::size_t FILTER_INPUTS = ISSUE_FILTER_KINDS.size();
     static constexpr const char* LOAD = "load the issues";
 
-    // The requests of one load, one page of each state, in request order.
-    static constexpr auto fetch = &api::load_repo_issue_lists;
-    // The replies in request order, as the pages and counts are kept.
-    static std::array<Result<Reply>*, REQUESTS> replies(Outcome& outcome) {
-        return {&outcome.open, &outcome.closed};
-    }
+    // One request of a load: the page of one state, by request index.
+    static constexpr auto fetch = &api::load_repo_issue_list;
     static std::uint64_t count(const Reply& reply) { return reply.issue_count; }
     static std::vector<api::GithubIssue>& records(Reply& reply) { return reply.issues; }
     static std::size_t list_of(const api::GithubIssue& issue) {
         return static_cast<std::size_t>(issue_state_list(issue));
     }
+    // The request whose reply a list waits for: Closed and Not Planned share the closed one.
+    static std::size_t request_of(std::size_t list) { return list == 0 ? 0 : 1; }
 };
 
 template <> struct ListKind<PullRequestRow> {
     using Filters = api::GithubPullRequestSearchFilters;
-    using Outcome = api::RepoPullRequestListsResult;
     using Reply = api::GithubRepositoryPullRequestsResponse;
     static constexpr std::size_t LISTS = PR_STATE_COUNT;
-    static constexpr std::size_t REQUESTS = 3;
+    static constexpr std::size_t REQUESTS = api::REPO_PULL_REQUEST_STATES;
     static constexpr std::size_t FILTER_INPUTS = PR_FILTER_KINDS.size();
     static constexpr const char* LOAD = "load the pull requests";
 
-    static constexpr auto fetch = &api::load_repo_pull_request_lists;
-    static std::array<Result<Reply>*, REQUESTS> replies(Outcome& outcome) {
-        return {&outcome.open, &outcome.merged, &outcome.closed};
-    }
+    static constexpr auto fetch = &api::load_repo_pull_request_list;
+    static std::size_t request_of(std::size_t list) { return list; }
     static std::uint64_t count(const Reply& reply) { return reply.pull_request_count; }
     static std::vector<api::GithubPullRequest>& records(Reply& reply) {
         return reply.pull_requests;
@@ -84,6 +79,8 @@ template <typename Row> struct StateLists {
     // The tab's failure, and which requests of the last load failed.
     std::optional<Failure> failure;
     std::array<bool, Kind::REQUESTS> request_failed{};
+    // The rows the running load's replies brought so far, in request order.
+    std::vector<Row> arrived;
     std::string search_text;
     std::uint64_t generation = 0;
     fw::TaskSlot task;

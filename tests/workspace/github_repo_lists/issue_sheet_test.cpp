@@ -297,6 +297,60 @@ TEST_F(IssueSheetTest, AnAddressNoBrowserCouldOpenIsNamedInANotice) {
     stores_.set(NoticeBoardHandle{});
 }
 
+// A link clicked in the sheet's Markdown, in the description or in a comment: a click follows it
+// in the program (another issue of the repository loads in the sheet); a Ctrl+click leaves the
+// sheet on its issue and opens the link in the browser.
+TEST_F(IssueSheetTest, ACtrlClickOnALinkInTheSheetOpensItInTheBrowser) {
+    const std::string link = "https://github.com/octo/app/issues/8";
+    const std::string markdown = "See [eight](" + link + ")";
+    backend_.on("GET", "/github/repos/octo/app/issues/7",
+                FakeReply(200, issue_json(7, {comment_json(1, "bob", markdown, "C_1")}, markdown)));
+    const auto root = test::show_in_root(nullptr, {1200, 800});
+    GithubRepoPage page(stores_, &platform_);
+    struct Case {
+        const char* name;
+        QString holder; // the widget around the Markdown view
+        Qt::KeyboardModifiers modifiers;
+        bool browser;
+    };
+    const Case cases[] = {
+        {"the description, Ctrl+click", QStringLiteral("issue-sheet-description"), Qt::ControlModifier, true},
+        {"a comment, Ctrl+click", QStringLiteral("github-issue-comment-1"), Qt::ControlModifier, true},
+        {"the description, click", QStringLiteral("issue-sheet-description"), Qt::NoModifier, false},
+        {"a comment, click", QStringLiteral("github-issue-comment-1"), Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GithubIssueDetailsSheetView* sheet = open_in(*root, page, 7);
+        backend_.clear_requests();
+        const std::size_t opened_before = platform_.opened_urls().size();
+        ASSERT_TRUE(root->has_sheet());
+        auto* holder = root->sheet()->findChild<QWidget*>(c.holder);
+        ASSERT_NE(holder, nullptr);
+        auto* view = holder->findChild<markdown::MarkdownView*>();
+        ASSERT_NE(view, nullptr);
+        std::optional<QRect> rect;
+        for (const auto& item : view->items())
+            if (item.links == std::vector<std::string>{link}) rect = item.rect;
+        ASSERT_TRUE(rect);
+        // The link is the line's last word.
+        QTest::mouseClick(view, Qt::LeftButton, c.modifiers, QPoint(rect->right() - 4, rect->center().y()));
+        settle();
+        ASSERT_EQ(page.issue_sheet(), sheet);
+        if (c.browser) {
+            ASSERT_EQ(platform_.opened_urls().size(), opened_before + 1);
+            EXPECT_EQ(platform_.opened_urls().back(), link);
+            EXPECT_EQ(sheet->issue_number(), 7u);
+            EXPECT_EQ(count_requests("GET /github/repos/octo/app/issues/8"), 0u);
+        } else {
+            EXPECT_EQ(platform_.opened_urls().size(), opened_before);
+            EXPECT_EQ(sheet->issue_number(), 8u);
+        }
+        root->close_sheet();
+        settle();
+    }
+}
+
 TEST(PermalinkSnippet, KeepsOnlyTheReferencedLinesCutAtTheEndOfTheFile) {
     const std::string twelve = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12";
     struct Case {
@@ -739,6 +793,57 @@ TEST_F(IssueSheetRoutesTest, AskingForTheIssueTheSheetHoldsKeepsItsTextWithoutAs
     answer("dialog-cancel");
     EXPECT_EQ(sheet()->issue_number(), 7u);
     EXPECT_EQ(sheet()->composer_draft(), "for seven");
+}
+
+// A sheet whose load failed does not hold its issue: asked for again in any way (its row, home
+// or a link from elsewhere, its route), it loads the issue again and shows it, without a question.
+TEST_F(IssueSheetRoutesTest, AFailedIssueLoadsAgainWhenItIsAskedForAgain) {
+    struct Way {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Way ways[] = {
+        {"its row", [this] { page_->lists().open_issue("octo", "app", 9); }},
+        {"from home or a link elsewhere",
+         [this] {
+             navigation::navigate(stores_, "/github");
+             settle();
+             GithubRepoPageHandle::open_repository(
+                 stores_, ui::GithubRepoTarget{"octo", "app", ui::GithubRepoTab::Issues, 9, {}});
+         }},
+        {"its route, as Back returns to it",
+         [this] {
+             navigation::navigate(stores_, "/github");
+             settle();
+             navigation::navigate(stores_, route_for_issue("octo", "app", 9));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        backend_.on("GET", "/github/repos/octo/app/issues/9", FakeReply(500, "{}"));
+        page_->lists().open_issue("octo", "app", 9);
+        settle();
+        ASSERT_NE(sheet(), nullptr);
+        ASSERT_EQ(sheet()->issue_number(), 9u);
+        ASSERT_TRUE(sheet()->load_error());
+        backend_.on("GET", "/github/repos/octo/app/issues/9", FakeReply(200, issue_json(9, {})));
+        backend_.clear_requests();
+        way.ask();
+        settle();
+        EXPECT_EQ(question(), nullptr);
+        ASSERT_NE(sheet(), nullptr);
+        EXPECT_EQ(count_requests("GET /github/repos/octo/app/issues/9"), 1u);
+        EXPECT_FALSE(sheet()->load_error());
+        ASSERT_TRUE(sheet()->issue());
+        EXPECT_EQ(sheet()->issue()->title, "Issue 9");
+        EXPECT_TRUE(root_->has_sheet());
+        // The issue it holds now, asked for again, is not loaded again.
+        page_->lists().open_issue("octo", "app", 9);
+        settle();
+        EXPECT_EQ(count_requests("GET /github/repos/octo/app/issues/9"), 1u);
+        page_->lists().open_issue("octo", "app", 7);
+        settle();
+    }
 }
 
 TEST_F(IssueSheetRoutesTest, ClosingTheSheetPutsTheFocusBackIntoTheIssueList) {

@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
@@ -156,6 +159,108 @@ TEST_F(RepoListKeysTest, AChosenStateTabGivesItsListTheKeys) {
     press(Qt::Key_Down);
     settle();
     EXPECT_EQ(list->state()->selected_index(), 1);
+}
+
+// A search moves the highlight to the first row it leaves, in every state list of both tabs:
+// typed, then Tab and Enter open the first match, not the row that stood where the highlight was.
+// With nothing left the list says the search matches none of its rows; a list that has no rows
+// says so as before.
+TEST_F(RepoListKeysTest, ASearchHighlightsItsFirstMatchAndSaysWhenItMatchesNothing) {
+    backend_.on("GET", "/github/repos/octo/app/issues?state=open",
+                FakeReply(200, test::issues_page({test::issue_json(7, "open"), test::issue_json(8, "open"),
+                                                  test::issue_json(17, "open"), test::issue_json(18, "open")},
+                                                 4, 1)));
+    backend_.on("GET", "/github/repos/octo/app/pr?state=merged",
+                FakeReply(200, test::prs_page({test::pr_json(11, "closed", true), test::pr_json(12, "closed", true),
+                                               test::pr_json(21, "closed", true), test::pr_json(22, "closed", true)},
+                                              4, 1)));
+    for (const char* state : {"open", "closed"})
+        backend_.on("GET", std::string("/github/repos/octo/app/pr?state=") + state,
+                    FakeReply(200, test::prs_page({}, 0, 1)));
+    page_->refresh_repository();
+    settle();
+    std::optional<std::uint64_t> opened_pull_request;
+    QObject::connect(&page_->lists().pr_list(PrListTab::Merged), &ui::VariableListState::list_event, root_.get(),
+            [&](const ui::VariableListEvent& event) {
+                if (event.kind != ui::VariableListEvent::Kind::Confirm) return;
+                opened_pull_request = page_->lists().pr_delegate(PrListTab::Merged).matched_items().at(
+                    static_cast<std::size_t>(event.index))->number;
+            });
+    struct Tab {
+        const char* name;
+        std::function<void()> show;
+        QString id;
+        QString search;
+        const char* query;          // matches the rows from the second on
+        std::uint64_t first_match;
+        std::function<std::optional<std::uint64_t>()> opened;
+        QString no_match;
+        QString empty;              // a list of the tab without rows
+        std::function<void()> show_empty;
+    };
+    const Tab tabs[] = {
+        {"issues", [] {}, QStringLiteral("github-repo-issues"), QStringLiteral("github-repo-issue-search"), "1",
+         17,
+         [this]() -> std::optional<std::uint64_t> {
+             if (!page_->issue_sheet()) return std::nullopt;
+             return page_->issue_sheet()->issue_number();
+         },
+         QStringLiteral("No issues match the search"), QStringLiteral("No issue found"),
+         [this] { page_->lists().set_issue_state_tab(1); }},
+        {"pull requests",
+         [this] {
+             page_->select_tab(RepoPageTab::PullRequests);
+             settle();
+             page_->lists().set_pr_list_tab(1);
+         },
+         QStringLiteral("github-repo-pull-requests"), QStringLiteral("github-repo-pr-search"), "2", 12,
+         [&] { return opened_pull_request; }, QStringLiteral("No pull requests match the search"),
+         QStringLiteral("No pull request found"), [this] { page_->lists().set_pr_list_tab(0); }},
+    };
+    const auto empty_text = [this](const QString& tab_id) -> QString {
+        ui::VariableList* list = shown_list(tab_id);
+        if (!list) return QStringLiteral("<no list>");
+        for (auto* label : list->findChildren<QLabel*>(QStringLiteral("github-repo-list-empty-text")))
+            if (label->isVisible()) return label->text();
+        return {};
+    };
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.name);
+        tab.show();
+        settle();
+        ui::VariableList* list = shown_list(tab.id);
+        ASSERT_NE(list, nullptr);
+        auto* search = root_->findChild<kit::TextInput*>(tab.search);
+        ASSERT_NE(search, nullptr);
+        // The highlight on the second row, then a search that the second row still matches, but
+        // not as its first match.
+        list->state()->select_index(1);
+        settle();
+        QTest::mouseClick(search->editor(), Qt::LeftButton);
+        QTest::keyClicks(search->editor(), QString::fromLatin1(tab.query));
+        settle();
+        EXPECT_EQ(list->state()->selected_index(), 0);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        settle();
+        EXPECT_EQ(tab.opened(), tab.first_match);
+        if (root_->has_sheet()) root_->close_sheet();
+        settle();
+
+        // Nothing left: the list says the search matches none of its rows.
+        search->focus_input();
+        QTest::keyClicks(search->editor(), QStringLiteral("zzz"));
+        settle();
+        EXPECT_EQ(list->state()->selected_index(), std::nullopt);
+        EXPECT_EQ(empty_text(tab.id), tab.no_match);
+        // A list without rows has none to match.
+        tab.show_empty();
+        settle();
+        EXPECT_EQ(empty_text(tab.id), tab.empty);
+        search->set_text(QString());
+        settle();
+        EXPECT_EQ(empty_text(tab.id), tab.empty);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // load sends, how replies split into the state lists, the counts, pages, errors and loading
 // marks, and what each filter change reloads.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +73,17 @@ protected:
             if (r.path.find("/issues") == std::string::npos && r.path.find("/pr") == std::string::npos) continue;
             out.push_back(r.path + "?" + r.query);
         }
+        return out;
+    }
+    // The same, each kind's in its order: the pull requests', the filter options', the issues'
+    // (the loads of the two tabs run side by side).
+    std::vector<std::string> list_requests_by_kind() const {
+        std::vector<std::string> out = list_requests();
+        const auto kind = [](const std::string& r) {
+            return r.find("/pr?") != std::string::npos ? 0 : r.find("filter-options") != std::string::npos ? 1 : 2;
+        };
+        std::stable_sort(out.begin(), out.end(),
+                         [&](const std::string& a, const std::string& b) { return kind(a) < kind(b); });
         return out;
     }
     template <typename Delegate> static std::vector<std::uint64_t> numbers(const Delegate& d) {
@@ -378,12 +390,12 @@ TEST_F(RepoPageListsTest, ARefreshDuringAnOutageOnAnotherTabLeavesNoListPagerOrT
     page_->refresh_repository();
     settle();
     // Both lists asked again (the pull requests on the page shown), and say why they are empty.
-    EXPECT_EQ(list_requests(), (std::vector<std::string>{"/github/repos/octo/app/pr?state=open&page=2",
-                                                         "/github/repos/octo/app/pr?state=merged&page=1",
-                                                         "/github/repos/octo/app/pr?state=closed&page=1",
-                                                         "/github/repos/octo/app/issues?state=open&page=1",
-                                                         "/github/repos/octo/app/issues?state=closed&page=1",
-                                                         "/github/pr/filter-options?"}));
+    EXPECT_EQ(list_requests_by_kind(), (std::vector<std::string>{"/github/repos/octo/app/pr?state=open&page=2",
+                                                                 "/github/repos/octo/app/pr?state=merged&page=1",
+                                                                 "/github/repos/octo/app/pr?state=closed&page=1",
+                                                                 "/github/pr/filter-options?",
+                                                                 "/github/repos/octo/app/issues?state=open&page=1",
+                                                                 "/github/repos/octo/app/issues?state=closed&page=1"}));
     EXPECT_EQ(lists().pull_request_count(), std::nullopt);
     EXPECT_EQ(lists().issue_count(), std::nullopt);
     EXPECT_EQ(lists().pr_pagination(), std::nullopt);
@@ -446,7 +458,7 @@ TEST_F(RepoPageListsTest, AnotherRepositoryStartsEveryFilterSearchAndInputOverAn
     settle();
     EXPECT_FALSE(lists().pull_requests_loading());
     // The next repository is asked for with no filter at all.
-    EXPECT_EQ(list_requests(), (std::vector<std::string>{"/github/repos/octo/other/pr?state=open&page=1",
+    EXPECT_EQ(list_requests_by_kind(), (std::vector<std::string>{"/github/repos/octo/other/pr?state=open&page=1",
                                                          "/github/repos/octo/other/pr?state=merged&page=1",
                                                          "/github/repos/octo/other/pr?state=closed&page=1",
                                                          "/github/pr/filter-options?",
@@ -510,7 +522,7 @@ TEST_F(RepoPageListsTest, EveryPieceOfListStateStartsOverInTheNextRepository) {
         EXPECT_TRUE(c.at_default(lists()));
         settle();
         EXPECT_TRUE(c.at_default(lists()));
-        EXPECT_EQ(list_requests(), (std::vector<std::string>{
+        EXPECT_EQ(list_requests_by_kind(), (std::vector<std::string>{
                                        "/github/repos/octo/other/pr?state=open&page=1",
                                        "/github/repos/octo/other/pr?state=merged&page=1",
                                        "/github/repos/octo/other/pr?state=closed&page=1",
@@ -531,6 +543,70 @@ TEST_F(RepoPageListsTest, AConfirmedPullRequestOpensWithThisRepositoryAsItsOrigi
     lists().pr_list(PrListTab::Open).click_row(0, false);
     EXPECT_EQ(navigation::current_location(stores_), "/github/octo/app/pull/10");
     EXPECT_EQ(pull_request_page.origin_ref(), (github_pr_page::GithubPrRef{"octo", "app"}));
+}
+
+// A state's list shows its rows as soon as the reply it waits for is in, not once the replies of
+// the other states have come too; the requests still go one after another. A newer load drops
+// what the older one had not asked yet.
+TEST_F(RepoPageListsTest, EachStatesListShowsOnceItsOwnReplyIsIn) {
+    open_app();
+    struct Tab {
+        const char* name;
+        std::function<void()> load;
+        std::function<bool(std::size_t)> loading;         // a list of the tab, in state order
+        std::function<std::size_t(std::size_t)> rows;     // its rows
+        // After each reply, in request order: which lists still wait (in state order).
+        std::vector<std::vector<bool>> waiting;
+        std::vector<std::string> requests;
+    };
+    const Tab tabs[] = {
+        {"issues", [this] { lists().load_issues(); },
+         [this](std::size_t i) { return lists().issue_delegate(static_cast<IssueStateTab>(i)).loading(); },
+         [this](std::size_t i) { return lists().issue_delegate(static_cast<IssueStateTab>(i)).items().size(); },
+         {{false, true, true}, {false, false, false}},
+         {"/github/repos/octo/app/issues?state=open&page=1", "/github/repos/octo/app/issues?state=closed&page=1"}},
+        {"pull requests", [this] { lists().load_pull_requests(); },
+         [this](std::size_t i) { return lists().pr_delegate(static_cast<PrListTab>(i)).loading(); },
+         [this](std::size_t i) { return lists().pr_delegate(static_cast<PrListTab>(i)).items().size(); },
+         {{false, true, true}, {false, false, true}, {false, false, false}},
+         {"/github/repos/octo/app/pr?state=open&page=1", "/github/repos/octo/app/pr?state=merged&page=1",
+          "/github/repos/octo/app/pr?state=closed&page=1"}},
+    };
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.name);
+        backend_.clear_requests();
+        tab.load();
+        for (std::size_t reply = 0; reply < tab.waiting.size(); ++reply) {
+            SCOPED_TRACE("after reply " + std::to_string(reply + 1));
+            // One request reaches the backend and its reply comes back to the page.
+            executor_.run_blocking_jobs();
+            executor_.run_frame();
+            EXPECT_EQ(list_requests(), std::vector<std::string>(tab.requests.begin(),
+                                                                 tab.requests.begin() + static_cast<long>(reply) + 1));
+            for (std::size_t list = 0; list < tab.waiting[reply].size(); ++list) {
+                SCOPED_TRACE("list " + std::to_string(list));
+                EXPECT_EQ(tab.loading(list), tab.waiting[reply][list]);
+                if (!tab.waiting[reply][list]) {
+                    EXPECT_GT(tab.rows(list), 0u);
+                }
+            }
+        }
+        settle();
+        EXPECT_EQ(list_requests(), tab.requests);
+
+        // A load started after the first reply of another: the older one asks nothing more.
+        backend_.clear_requests();
+        tab.load();
+        executor_.run_blocking_jobs();
+        executor_.run_frame();
+        tab.load();
+        settle();
+        std::vector<std::string> expected{tab.requests.front()};
+        expected.insert(expected.end(), tab.requests.begin(), tab.requests.end());
+        EXPECT_EQ(list_requests(), expected);
+        for (std::size_t list = 0; list < tab.waiting.front().size(); ++list)
+            EXPECT_FALSE(tab.loading(list));
+    }
 }
 
 } // namespace

@@ -1009,5 +1009,90 @@ TEST_F(RepoPageWidgetTest, TheReadmesRelativeLinksOpenTheirFilesInTheCodeTab) {
     EXPECT_TRUE(platform_.opened_urls().empty());
 }
 
+// A tree row whose name the panel cuts short, nineteen folders deep, shows the whole name as its
+// tooltip; a name that fits has none.
+TEST_F(RepoPageWidgetTest, ATreeRowsCutNameShowsWholeAsItsTooltip) {
+    std::vector<std::string> folders;
+    std::string folder;
+    for (int depth = 1; depth <= 19; ++depth) {
+        folder += (folder.empty() ? "" : "/") + std::string("level") + std::to_string(depth);
+        folders.push_back(folder);
+    }
+    const std::string name = "a_file_whose_name_is_much_longer_than_the_tree_can_show.txt";
+    const std::string deep = folder + "/" + name;
+    backend_.on("GET", "/github/repos/octo/hello/trees/main",
+                test::FakeReply(200, "{\"sha\":\"t\",\"truncated\":false,\"tree\":["
+                                     "{\"path\":\"" + deep + "\",\"mode\":\"100644\",\"type\":\"blob\",\"sha\":\"s\"},"
+                                     "{\"path\":\"short.txt\",\"mode\":\"100644\",\"type\":\"blob\",\"sha\":\"s\"}]}"));
+    open_hello(RepoPageTab::Code);
+    kit::TreeView* tree = widget_->code()->tree();
+    for (const auto& f : folders)
+        ASSERT_TRUE(tree->set_item_expanded(f, true)) << f;
+    settle();
+    const auto tooltip_at = [](QWidget* w, QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QRect short_row = tree->row_rect("short.txt");
+    ASSERT_FALSE(short_row.isEmpty());
+    EXPECT_EQ(tooltip_at(tree->viewport(), QPoint(short_row.left() + 60, short_row.center().y())), QString());
+    const QRect row = tree->row_rect(deep);
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_EQ(tooltip_at(tree->viewport(), QPoint(row.right() - 20, row.center().y())), QString::fromStdString(name));
+    QToolTip::hideText();
+}
+
+// A link in the README or in the Code tab's Markdown preview: a click opens what it names inside
+// the program; a Ctrl+click leaves the page where it is and opens the link in the browser.
+TEST_F(RepoPageWidgetTest, ACtrlClickOnAReadmeOrPreviewLinkOpensItInTheBrowser) {
+    const std::string link = "https://github.com/octo/hello/issues/5";
+    const std::string markdown = "See [five](" + link + ")";
+    backend_.on("GET", "/github/repos/octo/hello/readme",
+                test::FakeReply(200, "{\"content\":\"" + markdown + "\",\"path\":\"README.md\"}"));
+    backend_.on("GET", "/github/file?path=docs%2Fa.md", test::FakeReply(200, "{\"content\":\"" + markdown + "\"}"));
+    struct Case {
+        const char* name;
+        RepoPageTab tab;
+        Qt::KeyboardModifiers modifiers;
+        bool browser;
+    };
+    const Case cases[] = {
+        {"the README, Ctrl+click", RepoPageTab::Readme, Qt::ControlModifier, true},
+        {"the preview, Ctrl+click", RepoPageTab::Code, Qt::ControlModifier, true},
+        {"the README, click", RepoPageTab::Readme, Qt::NoModifier, false},
+        {"the preview, click", RepoPageTab::Code, Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_hello(c.tab);
+        markdown::MarkdownView* view = widget_->readme()->view();
+        if (c.tab == RepoPageTab::Code) {
+            ASSERT_TRUE(page_->open_file_path("docs/a.md"));
+            settle();
+            if (!page_->file_preview_on()) page_->toggle_file_preview();
+            settle();
+            view = find<markdown::MarkdownView>(QStringLiteral("github-repo-code-markdown-preview-text"));
+        }
+        ASSERT_NE(view, nullptr);
+        std::optional<QRect> rect;
+        for (const auto& item : view->items())
+            if (item.links == Strings{link}) rect = item.rect;
+        ASSERT_TRUE(rect);
+        const std::size_t opened_before = platform_.opened_urls().size();
+        QTest::mouseClick(view, Qt::LeftButton, c.modifiers, QPoint(rect->right() - 4, rect->center().y()));
+        settle();
+        if (c.browser) {
+            ASSERT_EQ(platform_.opened_urls().size(), opened_before + 1);
+            EXPECT_EQ(platform_.opened_urls().back(), link);
+            EXPECT_EQ(page_->active_tab(), c.tab);
+        } else {
+            EXPECT_EQ(platform_.opened_urls().size(), opened_before);
+            EXPECT_EQ(page_->active_tab(), RepoPageTab::Issues);
+        }
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace::github_repo_page
