@@ -618,8 +618,12 @@ Result<std::optional<ReplaySummary>> continue_rebase(const std::string& repo_pat
     if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<ReplaySummary>();
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
-    const std::optional<ReplayPlan> plan = plan_of_rebase_in_progress(repo->get());
+    std::optional<ReplayPlan> plan = plan_of_rebase_in_progress(repo->get());
     auto rebase = libgit2_rebase(repo->get());
+    // The commit the rebase stopped on is made with the new message: the summary knows it by
+    // its author and date.
+    if (plan && message)
+        if (auto step = pending_step(repo->get(), rebase ? rebase->get() : nullptr)) plan->reworded.push_back(*step);
     if (!rebase) {
         git_error_clear();
         // git would commit nothing for such a step and go on without it.
