@@ -390,7 +390,8 @@ private:
     void schedule_watch();
     void run_watch_cycle();
     // Puts `text` in the commit box as the message of the operation `op`, which takes it away
-    // again when it ends (unless the user changed it meanwhile).
+    // again when it ends (unless the user changed it meanwhile). A box that holds text the user
+    // typed keeps it.
     void fill_commit_message(FilledFor op, std::string text);
     // The box loses the filled message, unless the user changed it; a typed one stays.
     void take_back_filled_message();

@@ -140,7 +140,7 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
         if (outcome->finished) {
             note_rebase_finished(outcome->summary);
             status_message_.reset();
-            commit_message_.clear();
+            take_back_filled_message();
             if (outcome->summary) show_replay_summary(*outcome->summary);
         }
         if (outcome->conflicted_path) open_file(*outcome->conflicted_path);
