@@ -175,7 +175,8 @@ public:
     void open_history_file(const std::string& commit_id, const std::string& path);
 
     // --- Interactive rebase (git_page_rebase.cpp) -------------------------------------------
-    // No rebase or merge in progress, a HEAD commit on a branch and no changes.
+    // Nothing waits in the work tree (a merge, rebase, cherry-pick, revert), a HEAD commit on a
+    // branch and no changes.
     bool can_start_interactive_rebase() const;
     // Refuses at once with a sentence, else reads the commits on the pool and opens the todo
     // editor (or says in the status line why not).

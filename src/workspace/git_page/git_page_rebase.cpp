@@ -41,7 +41,7 @@ struct RebaseOutcome {
 } // namespace
 
 bool GitPage::can_start_interactive_rebase() const {
-    return !rebase_in_progress_ && !merge_in_progress_ && selected_repository_ && can_amend_ &&
+    return !waiting_refuses(git::Asked::InteractiveRebase) && selected_repository_ && can_amend_ &&
            status_entries_.empty() && (!head_status_ || head_status_->branch != "HEAD");
 }
 
