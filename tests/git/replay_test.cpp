@@ -254,20 +254,23 @@ TEST(Replay, ARebaseOntoACommitTheBranchHoldsIsUpToDateUnlessMergesAreAbove) {
     }
 }
 
-// f.txt "base", then "main" on main and "topic" on topic; topic checked out.
-void topic_against_main(const TestRepo& repo, const fs::path&) {
+// f.txt "base", then "main" on main and, on topic, "topic change" (f.txt "topic") and "add g",
+// the change first unless `change_last`; topic checked out.
+void topic_commits(const TestRepo& repo, bool change_last) {
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
     repo.git({"checkout", "-q", "-b", "topic"});
-    repo.write("f.txt", "topic\n");
-    repo.commit_all("topic change");
-    repo.write("g.txt", "g\n");
-    repo.commit_all("add g");
+    for (const bool change : {!change_last, change_last}) {
+        repo.write(change ? "f.txt" : "g.txt", change ? "topic\n" : "g\n");
+        repo.commit_all(change ? "topic change" : "add g");
+    }
     repo.git({"checkout", "-q", "main"});
     repo.write("f.txt", "main\n");
     repo.commit_all("main change");
     repo.git({"checkout", "-q", "topic"});
 }
+
+void topic_against_main(const TestRepo& repo, const fs::path&) { topic_commits(repo, false); }
 
 TEST(Replay, AResolutionThatLeavesNothingToCommitIsNeverDroppedUnasked) {
     struct Case {
@@ -338,19 +341,7 @@ TEST(Replay, AResolutionThatLeavesNothingToCommitIsNeverDroppedUnasked) {
 // A commit the rebase stopped on, continued with a message of the user's, is one of those it
 // applied: the summary names none left out, wherever in the branch the stop was.
 TEST(Replay, ACommitContinuedWithANewMessageIsAppliedNotLeftOut) {
-    const auto stop_on_last = [](const TestRepo& repo, const fs::path&) {
-        repo.write("f.txt", "base\n");
-        repo.commit_all("base");
-        repo.git({"checkout", "-q", "-b", "topic"});
-        repo.write("g.txt", "g\n");
-        repo.commit_all("add g");
-        repo.write("f.txt", "topic\n");
-        repo.commit_all("topic change");
-        repo.git({"checkout", "-q", "main"});
-        repo.write("f.txt", "main\n");
-        repo.commit_all("main change");
-        repo.git({"checkout", "-q", "topic"});
-    };
+    const auto stop_on_last = [](const TestRepo& repo, const fs::path&) { topic_commits(repo, true); };
     const auto by_the_layer = [](const TestRepo& r) { EXPECT_FALSE(rebase_onto(r.root(), {"main", false})); };
     const auto interactively = [](const TestRepo& r) {
         const auto mode = InteractiveRebaseMode::onto_branch({"main", false});
