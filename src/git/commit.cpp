@@ -122,7 +122,8 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
     if (!repo) return std::unexpected(repo.error());
     // The commit before a merge or a cherry-pick that waits for its own is not rewritten with
     // what they brought.
-    if (auto refused = refusal_over_head(repo->get(), Asked::Amend)) return std::unexpected(std::move(*refused));
+    if (auto refused = refusal_over_head(repo->get(), Asked::Amend))
+        return std::unexpected(std::move(*refused));
     auto head = head_commit(repo->get());
     if (!head) return wrap(head.error(), "read HEAD commit");
     auto sig = default_signature(repo->get());

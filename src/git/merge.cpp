@@ -417,7 +417,8 @@ Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
     // libgit2's merge would also take the waiting operation's state away when it fails.
-    if (auto refused = refusal_while_waiting(repo->get(), Asked::Merge)) return std::unexpected(std::move(*refused));
+    if (auto refused = refusal_while_waiting(repo->get(), Asked::Merge))
+        return std::unexpected(std::move(*refused));
     auto head = head_commit(repo->get());
     if (!head) return wrap(head.error(), "read HEAD commit");
     git_oid id;
@@ -520,7 +521,8 @@ Status abort_merge(const std::string& repo_path, const RunControl& control) {
 Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    if (auto refused = refusal_while_waiting(repo->get(), Asked::Rebase)) return std::unexpected(std::move(*refused));
+    if (auto refused = refusal_while_waiting(repo->get(), Asked::Rebase))
+        return std::unexpected(std::move(*refused));
     git_oid id;
     int rc = git_reference_name_to_id(&id, repo->get(), branch.full_ref().c_str());
     if (rc < 0) return git_fail(rc, "resolve branch " + branch.name);
@@ -627,7 +629,8 @@ Result<std::optional<ReplaySummary>> continue_rebase(const std::string& repo_pat
     // The commit the rebase stopped on is made with the new message: the summary knows it by
     // its author and date.
     if (plan && message)
-        if (auto step = pending_step(repo->get(), rebase ? rebase->get() : nullptr)) plan->reworded.push_back(*step);
+        if (auto step = pending_step(repo->get(), rebase ? rebase->get() : nullptr))
+            plan->reworded.push_back(*step);
     if (!rebase) {
         git_error_clear();
         // git would commit nothing for such a step and go on without it.

@@ -208,7 +208,8 @@ Result<std::optional<ReplaySummary>> pull(const std::string& repo_path, const Ru
     {
         auto repo = open_repository(repo_path);
         if (!repo) return std::unexpected(repo.error());
-        if (auto refused = refusal_while_waiting(repo->get(), Asked::Pull)) return std::unexpected(std::move(*refused));
+        if (auto refused = refusal_while_waiting(repo->get(), Asked::Pull))
+            return std::unexpected(std::move(*refused));
     }
     std::vector<std::string> args = {"pull", "--progress"};
     // Git's long-standing default: merge when the histories diverged.

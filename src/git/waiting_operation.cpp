@@ -15,15 +15,24 @@ namespace {
 // The words after "before" in the sentence.
 const char* doing(Asked asked) {
     switch (asked) {
-    case Asked::SwitchBranch: return "switching branches";
-    case Asked::Amend: return "amending the last commit";
-    case Asked::UndoLastCommit: return "undoing the last commit";
-    case Asked::Push: return "pushing";
-    case Asked::Pull: return "pulling";
-    case Asked::Merge: return "merging";
-    case Asked::Rebase: return "rebasing";
-    case Asked::InteractiveRebase: return "starting an interactive rebase";
-    case Asked::CherryPick: return "cherry-picking";
+    case Asked::SwitchBranch:
+        return "switching branches";
+    case Asked::Amend:
+        return "amending the last commit";
+    case Asked::UndoLastCommit:
+        return "undoing the last commit";
+    case Asked::Push:
+        return "pushing";
+    case Asked::Pull:
+        return "pulling";
+    case Asked::Merge:
+        return "merging";
+    case Asked::Rebase:
+        return "rebasing";
+    case Asked::InteractiveRebase:
+        return "starting an interactive rebase";
+    case Asked::CherryPick:
+        return "cherry-picking";
     }
     return "";
 }
@@ -56,13 +65,18 @@ std::optional<Error> waiting_refusal(WaitingOperation waiting, Asked asked) {
     if (!refuses(waiting, asked)) return std::nullopt;
     const std::string before = std::string(" before ") + doing(asked) + ".";
     switch (waiting) {
-    case WaitingOperation::Rebase: return Error("A rebase is in progress: continue or abort it" + before);
-    case WaitingOperation::Merge: return Error("A merge is in progress: commit or abort it" + before);
-    case WaitingOperation::CherryPick: return Error("A cherry-pick is in progress: commit or abort it" + before);
-    case WaitingOperation::Revert: return Error("A revert is in progress: commit or abort it" + before);
+    case WaitingOperation::Rebase:
+        return Error("A rebase is in progress: continue or abort it" + before);
+    case WaitingOperation::Merge:
+        return Error("A merge is in progress: commit or abort it" + before);
+    case WaitingOperation::CherryPick:
+        return Error("A cherry-pick is in progress: commit or abort it" + before);
+    case WaitingOperation::Revert:
+        return Error("A revert is in progress: commit or abort it" + before);
     case WaitingOperation::ApplyMailbox:
         return Error("Patches are being applied (git am): finish or abort them" + before);
-    case WaitingOperation::None: break;
+    case WaitingOperation::None:
+        break;
     }
     return std::nullopt;
 }
@@ -111,7 +125,8 @@ std::optional<Error> refusal_over_head(git_repository* repo, Asked asked) {
 void end_branch_state(git_repository* repo) {
     const std::filesystem::path dir(git_repository_path(repo));
     std::error_code ec;
-    for (const char* file : {"CHERRY_PICK_HEAD", "REVERT_HEAD", "MERGE_MSG", "MERGE_MODE", "SQUASH_MSG", "AUTO_MERGE"})
+    for (const char* file :
+         {"CHERRY_PICK_HEAD", "REVERT_HEAD", "MERGE_MSG", "MERGE_MODE", "SQUASH_MSG", "AUTO_MERGE"})
         std::filesystem::remove(dir / file, ec);
 }
 

@@ -13,7 +13,17 @@ namespace nubex::git {
 enum class WaitingOperation { None, Merge, Rebase, CherryPick, Revert, ApplyMailbox };
 
 // What the user may ask for that git refuses while an operation waits.
-enum class Asked { SwitchBranch, Amend, UndoLastCommit, Push, Pull, Merge, Rebase, InteractiveRebase, CherryPick };
+enum class Asked {
+    SwitchBranch,
+    Amend,
+    UndoLastCommit,
+    Push,
+    Pull,
+    Merge,
+    Rebase,
+    InteractiveRebase,
+    CherryPick
+};
 
 // Whether git refuses `asked` while `waiting` waits. A branch switch, and a merge, rebase or
 // cherry-pick of its own, wait for any of them; an amend for a merge or a cherry-pick (git

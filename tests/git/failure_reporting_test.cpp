@@ -173,7 +173,8 @@ TEST(FailureReporting, ASwitchIsRefusedInPlainWordsWhileAnOperationWaits) {
 // typing ("hint:" lines).
 TEST(FailureReporting, GitsWordsInAFailureLeaveItsAdviceOut) {
     testing::run_twin_cases({
-        {"a pull over a stash popped onto conflicts", [](const TestRepo& r, const fs::path& o) {
+        {"a pull over a stash popped onto conflicts",
+         [](const TestRepo& r, const fs::path& o) {
              conflicting_stash(r, o);
              r.git_raw({"stash", "pop"});
          },

@@ -225,10 +225,12 @@ TEST(HistoryWalk, ACommitThatCannotBeReadIsLeftOutAndStillCountsAgainstTheLimit)
     CommitMaker m(repo);
     Strings ids;
     for (int i = 0; i < 5; ++i)
-        ids.push_back(m.commit("c" + std::to_string(i), ids.empty() ? Strings{} : Strings{ids.back()}));
+        ids.push_back(
+            m.commit("c" + std::to_string(i), ids.empty() ? Strings{} : Strings{ids.back()}));
     m.set_branch("main", ids.back());
     repo.git({"commit-graph", "write", "--reachable"});
-    std::filesystem::remove(repo.abs(".git/objects/" + ids[2].substr(0, 2) + "/" + ids[2].substr(2)));
+    std::filesystem::remove(
+        repo.abs(".git/objects/" + ids[2].substr(0, 2) + "/" + ids[2].substr(2)));
     struct Case {
         int limit;
         Strings rows;

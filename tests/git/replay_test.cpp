@@ -270,7 +270,9 @@ void topic_commits(const TestRepo& repo, bool change_last) {
     repo.git({"checkout", "-q", "topic"});
 }
 
-void topic_against_main(const TestRepo& repo, const fs::path&) { topic_commits(repo, false); }
+void topic_against_main(const TestRepo& repo, const fs::path&) {
+    topic_commits(repo, false);
+}
 
 TEST(Replay, AResolutionThatLeavesNothingToCommitIsNeverDroppedUnasked) {
     struct Case {
@@ -341,14 +343,19 @@ TEST(Replay, AResolutionThatLeavesNothingToCommitIsNeverDroppedUnasked) {
 // A commit the rebase stopped on, continued with a message of the user's, is one of those it
 // applied: the summary names none left out, wherever in the branch the stop was.
 TEST(Replay, ACommitContinuedWithANewMessageIsAppliedNotLeftOut) {
-    const auto stop_on_last = [](const TestRepo& repo, const fs::path&) { topic_commits(repo, true); };
-    const auto by_the_layer = [](const TestRepo& r) { EXPECT_FALSE(rebase_onto(r.root(), {"main", false})); };
+    const auto stop_on_last = [](const TestRepo& repo, const fs::path&) {
+        topic_commits(repo, true);
+    };
+    const auto by_the_layer = [](const TestRepo& r) {
+        EXPECT_FALSE(rebase_onto(r.root(), {"main", false}));
+    };
     const auto interactively = [](const TestRepo& r) {
         const auto mode = InteractiveRebaseMode::onto_branch({"main", false});
         const auto commits = list_interactive_rebase_commits(r.root(), mode);
         ASSERT_TRUE(commits.has_value());
         std::vector<RebaseTodoEntry> todo;
-        for (const auto& c : *commits) todo.push_back({c.id, InteractiveRebaseAction::Pick});
+        for (const auto& c : *commits)
+            todo.push_back({c.id, InteractiveRebaseAction::Pick});
         EXPECT_FALSE(interactive_rebase(r.root(), mode, todo));
     };
     struct Case {
@@ -360,7 +367,8 @@ TEST(Replay, ACommitContinuedWithANewMessageIsAppliedNotLeftOut) {
     const Case cases[] = {
         {"the last commit, interactive rebase", stop_on_last, interactively, "renamed\nadd g"},
         {"the last commit, rebase", stop_on_last, by_the_layer, "renamed\nadd g"},
-        {"the first commit, interactive rebase", topic_against_main, interactively, "add g\nrenamed"},
+        {"the first commit, interactive rebase", topic_against_main, interactively,
+         "add g\nrenamed"},
         {"the first commit, rebase", topic_against_main, by_the_layer, "add g\nrenamed"},
     };
     for (const Case& c : cases) {
@@ -374,7 +382,8 @@ TEST(Replay, ACommitContinuedWithANewMessageIsAppliedNotLeftOut) {
         ASSERT_TRUE(continued.has_value()) << continued.error().message();
         ASSERT_TRUE(continued->has_value());
         EXPECT_EQ((*continued)->applied, 2u);
-        for (const auto& left : (*continued)->left_out) ADD_FAILURE() << "said to be left out: " << left.summary;
+        for (const auto& left : (*continued)->left_out)
+            ADD_FAILURE() << "said to be left out: " << left.summary;
         EXPECT_EQ(r.git({"log", "--format=%s", "main..topic"}), c.subjects);
     }
 }

@@ -58,11 +58,21 @@ void stop(const TestRepo& r, const fs::path& outside, Waiting waiting) {
     r.git({"push", "-q", "-u", "origin", "main"});
     r.git({"config", "pull.rebase", "false"});
     switch (waiting) {
-    case Waiting::Merge: r.git_raw({"merge", "other"}); break;
-    case Waiting::CherryPick: r.git_raw({"cherry-pick", "other~1"}); break;
-    case Waiting::Revert: r.git_raw({"revert", "--no-edit", "main~1"}); break;
-    case Waiting::Rebase: r.git_raw({"rebase", "main", "other"}); break;
-    case Waiting::InteractiveRebase: r.git_raw({"-c", "sequence.editor=:", "rebase", "-i", "main", "other"}); break;
+    case Waiting::Merge:
+        r.git_raw({"merge", "other"});
+        break;
+    case Waiting::CherryPick:
+        r.git_raw({"cherry-pick", "other~1"});
+        break;
+    case Waiting::Revert:
+        r.git_raw({"revert", "--no-edit", "main~1"});
+        break;
+    case Waiting::Rebase:
+        r.git_raw({"rebase", "main", "other"});
+        break;
+    case Waiting::InteractiveRebase:
+        r.git_raw({"-c", "sequence.editor=:", "rebase", "-i", "main", "other"});
+        break;
     case Waiting::LayersRebase:
         r.git({"checkout", "-q", "other"});
         EXPECT_FALSE(rebase_onto(r.root(), {"main", false}));
@@ -112,7 +122,8 @@ Status pick_last_two(const TestRepo& r) {
     auto commits = list_interactive_rebase_commits(r.root(), mode);
     if (!commits) return std::unexpected(commits.error());
     std::vector<RebaseTodoEntry> todo;
-    for (const auto& c : *commits) todo.push_back({c.id, InteractiveRebaseAction::Pick});
+    for (const auto& c : *commits)
+        todo.push_back({c.id, InteractiveRebaseAction::Pick});
     return status_of(interactive_rebase(r.root(), mode, todo));
 }
 
@@ -124,36 +135,77 @@ struct Op {
 };
 
 TEST(WaitingOperations, WhatGitRefusesWhileAnOperationWaitsIsRefusedAndTheRestDoneAsGitDoesIt) {
-    // The commits git makes for the layer (a stash, a pull) carry the date git's own do.
-    ::setenv("GIT_AUTHOR_DATE", "1700000000 +0000", 1);
-    ::setenv("GIT_COMMITTER_DATE", "1700000000 +0000", 1);
+    // The commits git makes for the layer (a stash, a pull) carry the date git's own do, for as
+    // long as the test runs.
+    struct FixedDates {
+        FixedDates() {
+            for (const char* name : {"GIT_AUTHOR_DATE", "GIT_COMMITTER_DATE"})
+                ::setenv(name, "1700000000 +0000", 1);
+        }
+        ~FixedDates() {
+            for (const char* name : {"GIT_AUTHOR_DATE", "GIT_COMMITTER_DATE"})
+                ::unsetenv(name);
+        }
+    } fixed_dates;
 
-    const Op amend{"amend", [](const TestRepo& r) { return amend_head_commit(r.root(), "amended"); },
-                   {"commit", "-q", "--amend", "-m", "amended"}, "amending the last commit"};
-    const Op undo{"undo last commit", [](const TestRepo& r) { return undo_last_commit(r.root()); },
-                  {"reset", "-q", "--soft", "HEAD~1"}, "undoing the last commit"};
-    const Op force_push{"force push", [](const TestRepo& r) { return push_current_branch(r.root(), true); },
-                        {"push", "-q", "--force-with-lease"}, "pushing"};
-    const Op push{"push", [](const TestRepo& r) { return push_current_branch(r.root(), false); },
-                  {"push", "-q"}, "pushing"};
-    const Op switch_{"switch", [](const TestRepo& r) { return checkout_branch(r.root(), {"elsewhere", false}); },
-                     {"switch", "-q", "elsewhere"}, "switching branches"};
-    const Op detach{"checkout detached", [](const TestRepo& r) { return checkout_detached(r.root(), "v1"); },
-                    {"switch", "-q", "--detach", "v1"}, "switching branches"};
-    const Op create{"create branch", [](const TestRepo& r) { return create_and_switch_branch(r.root(), "new"); },
-                    {"switch", "-q", "-c", "new"}, "switching branches"};
-    const Op pull_{"pull", [](const TestRepo& r) { return status_of(pull(r.root())); }, {"pull", "-q"},
+    const Op amend{"amend",
+                   [](const TestRepo& r) { return amend_head_commit(r.root(), "amended"); },
+                   {"commit", "-q", "--amend", "-m", "amended"},
+                   "amending the last commit"};
+    const Op undo{"undo last commit",
+                  [](const TestRepo& r) { return undo_last_commit(r.root()); },
+                  {"reset", "-q", "--soft", "HEAD~1"},
+                  "undoing the last commit"};
+    const Op force_push{"force push",
+                        [](const TestRepo& r) { return push_current_branch(r.root(), true); },
+                        {"push", "-q", "--force-with-lease"},
+                        "pushing"};
+    const Op push{"push",
+                  [](const TestRepo& r) { return push_current_branch(r.root(), false); },
+                  {"push", "-q"},
+                  "pushing"};
+    const Op switch_{"switch",
+                     [](const TestRepo& r) {
+                         return checkout_branch(r.root(), {"elsewhere", false});
+                     },
+                     {"switch", "-q", "elsewhere"},
+                     "switching branches"};
+    const Op detach{"checkout detached",
+                    [](const TestRepo& r) { return checkout_detached(r.root(), "v1"); },
+                    {"switch", "-q", "--detach", "v1"},
+                    "switching branches"};
+    const Op create{"create branch",
+                    [](const TestRepo& r) { return create_and_switch_branch(r.root(), "new"); },
+                    {"switch", "-q", "-c", "new"},
+                    "switching branches"};
+    const Op pull_{"pull",
+                   [](const TestRepo& r) { return status_of(pull(r.root())); },
+                   {"pull", "-q"},
                    "pulling"};
-    const Op stash{"stash", [](const TestRepo& r) { return stash_push(r.root(), false, std::nullopt); },
-                   {"stash", "push", "-q"}, ""};
-    const Op interactive{"interactive rebase", pick_last_two,
-                         {"-c", "sequence.editor=:", "rebase", "-i", "HEAD~2"}, "starting an interactive rebase"};
-    const Op merge{"merge", [](const TestRepo& r) { return status_of(merge_branch(r.root(), {"side", false})); },
-                   {"merge", "-q", "--no-edit", "side"}, "merging"};
-    const Op rebase{"rebase", [](const TestRepo& r) { return status_of(rebase_onto(r.root(), {"side", false})); },
-                    {"rebase", "-q", "side"}, "rebasing"};
-    const Op pick{"cherry-pick", [](const TestRepo& r) { return status_of(cherry_pick(r.root(), {"side"})); },
-                  {"cherry-pick", "side"}, "cherry-picking"};
+    const Op stash{"stash",
+                   [](const TestRepo& r) { return stash_push(r.root(), false, std::nullopt); },
+                   {"stash", "push", "-q"},
+                   ""};
+    const Op interactive{"interactive rebase",
+                         pick_last_two,
+                         {"-c", "sequence.editor=:", "rebase", "-i", "HEAD~2"},
+                         "starting an interactive rebase"};
+    const Op merge{"merge",
+                   [](const TestRepo& r) {
+                       return status_of(merge_branch(r.root(), {"side", false}));
+                   },
+                   {"merge", "-q", "--no-edit", "side"},
+                   "merging"};
+    const Op rebase{"rebase",
+                    [](const TestRepo& r) {
+                        return status_of(rebase_onto(r.root(), {"side", false}));
+                    },
+                    {"rebase", "-q", "side"},
+                    "rebasing"};
+    const Op pick{"cherry-pick",
+                  [](const TestRepo& r) { return status_of(cherry_pick(r.root(), {"side"})); },
+                  {"cherry-pick", "side"},
+                  "cherry-picking"};
 
     struct Row {
         Waiting waiting;
@@ -165,25 +217,43 @@ TEST(WaitingOperations, WhatGitRefusesWhileAnOperationWaitsIsRefusedAndTheRestDo
         // stay.
         std::vector<const Op*> git_drops_state = {};
     };
-    const std::vector<const Op*> rebase_refuses = {&force_push, &push, &switch_, &detach, &create, &pull_,
-                                                   &interactive, &merge, &rebase, &pick};
+    const std::vector<const Op*> rebase_refuses = {&force_push, &push,  &switch_,     &detach,
+                                                   &create,     &pull_, &interactive, &merge,
+                                                   &rebase,     &pick};
     const Row rows[] = {
-        {Waiting::Merge, "merge", "A merge is in progress: commit or abort it",
+        {Waiting::Merge,
+         "merge",
+         "A merge is in progress: commit or abort it",
          {&amend, &undo, &switch_, &detach, &create, &pull_, &interactive, &merge, &rebase, &pick},
          {&force_push, &push, &stash}},
-        {Waiting::CherryPick, "cherry-pick", "A cherry-pick is in progress: commit or abort it",
+        {Waiting::CherryPick,
+         "cherry-pick",
+         "A cherry-pick is in progress: commit or abort it",
          {&amend, &switch_, &detach, &create, &pull_, &interactive, &merge, &rebase, &pick},
          {&undo, &force_push, &push, &stash}},
-        {Waiting::Revert, "revert", "A revert is in progress: commit or abort it",
+        {Waiting::Revert,
+         "revert",
+         "A revert is in progress: commit or abort it",
          {&switch_, &detach, &create, &interactive, &merge, &rebase, &pick},
          {&amend, &undo, &force_push, &push, &pull_, &stash},
          {&merge}},
-        {Waiting::Rebase, "rebase", "A rebase is in progress: continue or abort it", rebase_refuses,
-         {&amend, &undo, &stash}, {&merge}},
-        {Waiting::InteractiveRebase, "interactive rebase", "A rebase is in progress: continue or abort it",
-         rebase_refuses, {&amend, &undo, &stash}, {&merge}},
-        {Waiting::LayersRebase, "rebase of the layer", "A rebase is in progress: continue or abort it",
-         rebase_refuses, {&amend, &undo, &stash}},
+        {Waiting::Rebase,
+         "rebase",
+         "A rebase is in progress: continue or abort it",
+         rebase_refuses,
+         {&amend, &undo, &stash},
+         {&merge}},
+        {Waiting::InteractiveRebase,
+         "interactive rebase",
+         "A rebase is in progress: continue or abort it",
+         rebase_refuses,
+         {&amend, &undo, &stash},
+         {&merge}},
+        {Waiting::LayersRebase,
+         "rebase of the layer",
+         "A rebase is in progress: continue or abort it",
+         rebase_refuses,
+         {&amend, &undo, &stash}},
     };
     for (const Row& row : rows) {
         const auto run = [&row](const Op& op, bool refused) {
@@ -195,18 +265,22 @@ TEST(WaitingOperations, WhatGitRefusesWhileAnOperationWaitsIsRefusedAndTheRestDo
             EXPECT_EQ(git_did.exit_code == 0, !refused) << "git: " << git_did.stderr_bytes;
             if (refused) {
                 ASSERT_FALSE(done.has_value()) << "went ahead";
-                EXPECT_EQ(done.error().message(), std::string(row.sentence) + " before " + op.doing + ".");
+                EXPECT_EQ(done.error().message(),
+                          std::string(row.sentence) + " before " + op.doing + ".");
                 // A refusal changes nothing: where git changes its copy as it refuses, the copy
                 // as it was is the one to compare with.
                 const auto& drops = row.git_drops_state;
-                if (std::find(drops.begin(), drops.end(), &op) != drops.end()) theirs = stopped(row.waiting);
+                if (std::find(drops.begin(), drops.end(), &op) != drops.end())
+                    theirs = stopped(row.waiting);
             } else {
                 EXPECT_TRUE(done.has_value()) << done.error().message();
             }
             EXPECT_EQ(state_of(*ours), state_of(*theirs));
         };
-        for (const Op* op : row.refused) run(*op, true);
-        for (const Op* op : row.done) run(*op, false);
+        for (const Op* op : row.refused)
+            run(*op, true);
+        for (const Op* op : row.done)
+            run(*op, false);
     }
 }
 
@@ -236,13 +310,25 @@ TEST(WaitingOperations, AnAmendOrUndoOverConflictsLeftIsRefused) {
     const std::vector<std::string> git_amend = {"commit", "-q", "--amend", "-m", "amended"};
     const std::vector<std::string> git_undo = {"reset", "-q", "--soft", "HEAD~1"};
     testing::run_twin_cases({
-        {"amend after a stash popped onto conflicts", popped_onto_conflicts, amend, {git_amend},
+        {"amend after a stash popped onto conflicts",
+         popped_onto_conflicts,
+         amend,
+         {git_amend},
          "Resolve the conflicts before amending the last commit."},
-        {"undo after a stash popped onto conflicts", popped_onto_conflicts, undo, {git_undo},
+        {"undo after a stash popped onto conflicts",
+         popped_onto_conflicts,
+         undo,
+         {git_undo},
          "Resolve the conflicts before undoing the last commit."},
-        {"amend during a revert stopped on conflicts", reverted_onto_conflicts, amend, {git_amend},
+        {"amend during a revert stopped on conflicts",
+         reverted_onto_conflicts,
+         amend,
+         {git_amend},
          "Resolve the conflicts before amending the last commit."},
-        {"undo during a revert stopped on conflicts", reverted_onto_conflicts, undo, {git_undo},
+        {"undo during a revert stopped on conflicts",
+         reverted_onto_conflicts,
+         undo,
+         {git_undo},
          "Resolve the conflicts before undoing the last commit."},
     });
 }

@@ -498,25 +498,29 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
     // that commit's summary: left as it is, the commit keeps its whole original message.
     const std::string sent = commit_message_;
     const std::string typed(utf8::trim_whitespace(sent));
-    spec.work = checked_commit_work(plan, marked, [stopped_on, typed, finished, moved_on](const std::string& repo, const git::RunControl& control) -> Status {
-        const auto id_of = [](const auto& step) { return step && *step ? (*step)->commit_id : std::string(); };
-        const auto step = git::current_rebase_step(repo);
-        std::optional<std::string> message;
-        if (!typed.empty()) {
-            const bool unchanged =
-                step && *step &&
-                utf8::trim_whitespace((*step)->summary.value_or("")) == typed;
-            if (!unchanged) message = typed;
-        }
-        auto done = git::continue_rebase(repo, control, message);
-        if (!done) {
-            *stopped_on = first_conflicted_file(repo);
-            *moved_on = id_of(git::current_rebase_step(repo)) != id_of(step);
-            return std::unexpected(std::move(done).error());
-        }
-        *finished = std::move(*done);
-        return {};
-    });
+    spec.work = checked_commit_work(
+        plan, marked,
+        [stopped_on, typed, finished, moved_on](const std::string& repo,
+                                                const git::RunControl& control) -> Status {
+            const auto id_of = [](const auto& step) {
+                return step && *step ? (*step)->commit_id : std::string();
+            };
+            const auto step = git::current_rebase_step(repo);
+            std::optional<std::string> message;
+            if (!typed.empty()) {
+                const bool unchanged =
+                    step && *step && utf8::trim_whitespace((*step)->summary.value_or("")) == typed;
+                if (!unchanged) message = typed;
+            }
+            auto done = git::continue_rebase(repo, control, message);
+            if (!done) {
+                *stopped_on = first_conflicted_file(repo);
+                *moved_on = id_of(git::current_rebase_step(repo)) != id_of(step);
+                return std::unexpected(std::move(done).error());
+            }
+            *finished = std::move(*done);
+            return {};
+        });
     // The message in the box went into the commit it was for; text typed while the rebase ran
     // stays.
     spec.on_success = [this, finished, sent] {

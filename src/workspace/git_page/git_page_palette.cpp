@@ -170,8 +170,8 @@ void GitPage::reload_after_command() {
 }
 
 bool GitPage::can_checkout_detached() const {
-    return selected_repository_ && can_amend_ && !waiting_refuses(git::Asked::SwitchBranch) && head_status_ &&
-           head_status_->branch != "HEAD";
+    return selected_repository_ && can_amend_ && !waiting_refuses(git::Asked::SwitchBranch) &&
+           head_status_ && head_status_->branch != "HEAD";
 }
 
 const git::StatusEntry* GitPage::selected_file_entry() const {

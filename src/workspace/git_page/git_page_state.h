@@ -82,7 +82,9 @@ class GitPageState {
         return only_read ? waiting_ : git::WaitingOperation::None;
     }
     // What git refuses while that operation waits is not offered (the Git layer refuses it too).
-    bool waiting_refuses(git::Asked asked) const { return git::refuses(waiting_operation(), asked); }
+    bool waiting_refuses(git::Asked asked) const {
+        return git::refuses(waiting_operation(), asked);
+    }
     // While a merge or a cherry-pick waits for its commit, HEAD is what that commit goes on: git
     // refuses to amend it then, and to undo it during a merge. A force push during a merge would
     // replace the remote branch without the merge.

@@ -400,8 +400,10 @@ void GitPageWidget::sync() {
     branch_select_->set_items(dropdown_items(page_.branches()));
     branch_select_->set_disabled(!usable);
     // A branch cannot be switched to while an operation waits in the work tree: the list says so.
-    const auto switch_refused = git::waiting_refusal(page_.waiting_operation(), git::Asked::SwitchBranch);
-    branch_select_->set_notice(switch_refused ? fw::to_qstring(switch_refused->message()) : QString());
+    const auto switch_refused =
+        git::waiting_refusal(page_.waiting_operation(), git::Asked::SwitchBranch);
+    branch_select_->set_notice(switch_refused ? fw::to_qstring(switch_refused->message())
+                                              : QString());
     // Another repository: the boxes open on their whole lists, not on the last one's search.
     if (page_.selected_repository() != boxes_repository_) {
         boxes_repository_ = page_.selected_repository();

@@ -448,10 +448,11 @@ TEST_F(PageTest, ThePalettesFirstRowNeverDropsRewritesOrPublishesWork) {
 // offers what git does there and nothing git refuses; the branch picker does not open and says
 // why instead.
 TEST_F(PageTest, WhileAnOperationWaitsThePaletteOffersOnlyWhatGitDoesThere) {
-    const std::vector<const char*> asked = {"Amend",       "Undo last commit", "Switch branch",
-                                            "Git checkout detached", "Pull", "Stash",
-                                            "Merge branch", "Rebase branch", "Cherry pick",
-                                            "Rebase interactive"};
+    const std::vector<const char*> asked = {"Amend",         "Undo last commit",
+                                            "Switch branch", "Git checkout detached",
+                                            "Pull",          "Stash",
+                                            "Merge branch",  "Rebase branch",
+                                            "Cherry pick",   "Rebase interactive"};
     struct Case {
         const char* name;
         std::function<void(TestRepo&)> stop; // from f.txt "ours" on main and "theirs" on other
@@ -459,23 +460,33 @@ TEST_F(PageTest, WhileAnOperationWaitsThePaletteOffersOnlyWhatGitDoesThere) {
         std::vector<const char*> offered; // of `asked`; the others are not
     };
     const Case cases[] = {
-        {"merge", [](TestRepo& r) { r.git_raw({"merge", "other"}); }, "A merge is in progress: commit or abort it",
+        {"merge",
+         [](TestRepo& r) {
+             r.git_raw({"merge", "other"});
+         },
+         "A merge is in progress: commit or abort it",
          {"Stash"}},
-        {"cherry-pick", [](TestRepo& r) { r.git_raw({"cherry-pick", "other"}); },
-         "A cherry-pick is in progress: commit or abort it", {"Undo last commit", "Stash"}},
+        {"cherry-pick",
+         [](TestRepo& r) {
+             r.git_raw({"cherry-pick", "other"});
+         },
+         "A cherry-pick is in progress: commit or abort it",
+         {"Undo last commit", "Stash"}},
         {"revert",
          [](TestRepo& r) {
              r.write("f.txt", "ours again\n");
              r.commit_all("ours again");
              r.git_raw({"revert", "--no-edit", "HEAD~1"});
          },
-         "A revert is in progress: commit or abort it", {"Amend", "Undo last commit", "Pull", "Stash"}},
+         "A revert is in progress: commit or abort it",
+         {"Amend", "Undo last commit", "Pull", "Stash"}},
         {"rebase",
          [](TestRepo& r) {
              r.git({"checkout", "-q", "other"});
              r.git_raw({"rebase", "main"});
          },
-         "A rebase is in progress: continue or abort it", {"Stash"}},
+         "A rebase is in progress: continue or abort it",
+         {"Stash"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,15 +500,17 @@ TEST_F(PageTest, WhileAnOperationWaitsThePaletteOffersOnlyWhatGitDoesThere) {
         const auto opened = open_palette(page);
         ASSERT_EQ(opened.size(), 1u);
         for (const char* title : asked) {
-            const bool offered = std::find_if(c.offered.begin(), c.offered.end(), [&](const char* o) {
-                                     return std::string_view(o) == title;
-                                 }) != c.offered.end();
+            const bool offered =
+                std::find_if(c.offered.begin(), c.offered.end(), [&](const char* o) {
+                    return std::string_view(o) == title;
+                }) != c.offered.end();
             EXPECT_EQ(palette_offers(opened[0], title), offered) << title;
         }
         EXPECT_TRUE(open_palette(page, true).empty());
         ASSERT_FALSE(notices_.empty());
         EXPECT_EQ(notices_.back().title, QStringLiteral("Switch branch not started"));
-        EXPECT_EQ(notices_.back().message.toStdString(), std::string(c.sentence) + " before switching branches.");
+        EXPECT_EQ(notices_.back().message.toStdString(),
+                  std::string(c.sentence) + " before switching branches.");
         page_.reset();
         settle();
     }

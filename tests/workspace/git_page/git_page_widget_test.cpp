@@ -1350,15 +1350,17 @@ TEST_F(WidgetTest, DuringACherryPickTheCommitAreaAndHeaderOfferNothingGitRefuses
     EXPECT_EQ(repo.head(), before);
     EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "ours");
 
-    auto* branch_select =
-        qobject_cast<ui::DropdownSelect*>(find<QWidget>("git-header-branch-select")->parentWidget());
+    auto* branch_select = qobject_cast<ui::DropdownSelect*>(
+        find<QWidget>("git-header-branch-select")->parentWidget());
     ASSERT_NE(branch_select, nullptr);
     click(branch_select->trigger());
     pump();
     auto* notice = find<kit::Label>("dropdown-select-notice");
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), QStringLiteral("A cherry-pick is in progress: commit or abort it before switching branches."));
+    EXPECT_EQ(notice->text(),
+              QStringLiteral(
+                  "A cherry-pick is in progress: commit or abort it before switching branches."));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     pump();
     EXPECT_FALSE(find<QWidget>("branch-behind-pull")->isEnabled());
