@@ -4,6 +4,7 @@
 #include "git/detail/reach.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/topo_walk.h"
+#include "git/detail/waiting.h"
 #include "git/detail/worktrees.h"
 #include "git/error.h"
 #include "git/remote.h"
@@ -23,47 +24,6 @@ bool in_rebase_state(int state) {
     return state == GIT_REPOSITORY_STATE_REBASE ||
            state == GIT_REPOSITORY_STATE_REBASE_INTERACTIVE ||
            state == GIT_REPOSITORY_STATE_REBASE_MERGE;
-}
-
-WaitingOperation waiting_operation_of(git_repository* repo) {
-    const int state = git_repository_state(repo);
-    if (in_rebase_state(state) || state == GIT_REPOSITORY_STATE_APPLY_MAILBOX_OR_REBASE)
-        return WaitingOperation::Rebase;
-    switch (state) {
-    case GIT_REPOSITORY_STATE_MERGE:
-        return WaitingOperation::Merge;
-    case GIT_REPOSITORY_STATE_CHERRYPICK:
-    case GIT_REPOSITORY_STATE_CHERRYPICK_SEQUENCE:
-        return WaitingOperation::CherryPick;
-    case GIT_REPOSITORY_STATE_REVERT:
-    case GIT_REPOSITORY_STATE_REVERT_SEQUENCE:
-        return WaitingOperation::Revert;
-    case GIT_REPOSITORY_STATE_APPLY_MAILBOX:
-        return WaitingOperation::ApplyMailbox;
-    default:
-        return WaitingOperation::None;
-    }
-}
-
-// What git switch refuses to leave half done, in plain words: the operation this work tree
-// stopped in, with the way out of it.
-std::optional<Error> operation_in_the_way(git_repository* repo) {
-    switch (waiting_operation_of(repo)) {
-    case WaitingOperation::Rebase:
-        return Error("A rebase is in progress: continue or abort it before switching branches.");
-    case WaitingOperation::Merge:
-        return Error("A merge is in progress: commit or abort it before switching branches.");
-    case WaitingOperation::CherryPick:
-        return Error("A cherry-pick is in progress: commit or abort it before switching branches.");
-    case WaitingOperation::Revert:
-        return Error("A revert is in progress: commit or abort it before switching branches.");
-    case WaitingOperation::ApplyMailbox:
-        return Error(
-            "Patches are being applied (git am): finish or abort them before switching branches.");
-    case WaitingOperation::None:
-        break;
-    }
-    return std::nullopt;
 }
 
 // The branch HEAD names while it has no commit; none otherwise.
@@ -183,12 +143,6 @@ std::optional<MergeInProgress> current_merge(const std::string& repo_path) {
     if (git_repository_mergehead_foreach(repo->get(), each, &merge.heads) < 0) git_error_clear();
     merge.message = prepared_merge_message(repo->get());
     return merge;
-}
-
-Result<WaitingOperation> waiting_operation(const std::string& repo_path) {
-    auto repo = open_repository(repo_path);
-    if (!repo) return std::unexpected(repo.error());
-    return waiting_operation_of(repo->get());
 }
 
 Result<bool> is_rebase_in_progress(const std::string& repo_path) {
@@ -332,7 +286,8 @@ Result<ReferencePtr> create_tracking_branch(git_repository* repo, const std::str
 Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    if (auto in_the_way = operation_in_the_way(repo->get())) return std::unexpected(std::move(*in_the_way));
+    if (auto in_the_way = refusal_while_waiting(repo->get(), Asked::SwitchBranch))
+        return std::unexpected(std::move(*in_the_way));
     std::string target_ref;
     git_oid id;
     bool detach = false;
@@ -416,6 +371,13 @@ Status checkout_branch(const std::string& repo_path, const BranchInfo& branch) {
 
 Status create_and_switch_branch(const std::string& repo_path, const std::string& name,
                                 const std::optional<BranchInfo>& base) {
+    // Refused before the branch is made, as git switch -c refuses it.
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        if (auto in_the_way = refusal_while_waiting(repo->get(), Asked::SwitchBranch))
+            return std::unexpected(std::move(*in_the_way));
+    }
     if (auto made = base ? create_branch_from(repo_path, name, *base)
                          : create_branch_at_head(repo_path, name);
         !made)
@@ -515,6 +477,9 @@ Status switch_branch(const std::string& repo_path, const std::string& name, cons
     {
         auto repo = open_repository(repo_path);
         if (!repo) return std::unexpected(repo.error());
+        // Refused before anything is fetched for it.
+        if (auto in_the_way = refusal_while_waiting(repo->get(), Asked::SwitchBranch))
+            return std::unexpected(std::move(*in_the_way));
         if (local_branch_exists(repo->get(), trimmed)) {
             repo->reset();
             return checkout_branch(repo_path, BranchInfo{trimmed, false});
@@ -606,7 +571,8 @@ Status checkout_detached(const std::string& repo_path, const std::string& target
     if (trimmed.empty()) return fail("detached target cannot be empty");
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
-    if (auto in_the_way = operation_in_the_way(repo->get())) return std::unexpected(std::move(*in_the_way));
+    if (auto in_the_way = refusal_while_waiting(repo->get(), Asked::SwitchBranch))
+        return std::unexpected(std::move(*in_the_way));
     git_object* raw_obj = nullptr;
     git_reference* raw_ref = nullptr;
     int rc = git_revparse_ext(&raw_obj, &raw_ref, repo->get(), trimmed.c_str());

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "git/runner.h"
+#include "git/waiting_operation.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,9 +45,6 @@ struct MergeInProgress {
 // None outside a merge or when the repository cannot be read.
 std::optional<MergeInProgress> current_merge(const std::string& repo_path);
 [[nodiscard]] Result<bool> is_rebase_in_progress(const std::string& repo_path);
-// The operation the work tree stopped in and that waits to be continued or aborted.
-enum class WaitingOperation { None, Merge, Rebase, CherryPick, Revert, ApplyMailbox };
-[[nodiscard]] Result<WaitingOperation> waiting_operation(const std::string& repo_path);
 [[nodiscard]] Result<std::optional<std::string>> head_commit_sha(const std::string& repo_path);
 // The byte-wise smallest tag on HEAD's commit, else its short id.
 [[nodiscard]] Result<std::string> head_commit_label(const std::string& repo_path);

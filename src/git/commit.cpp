@@ -5,6 +5,7 @@
 #include "git/detail/index_tree.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/waiting.h"
 #include "git/detail/work_tree.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -119,6 +120,10 @@ Status commit(const std::string& repo_path, const std::string& message, const Ru
 Status amend_head_commit(const std::string& repo_path, const std::optional<std::string>& message) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    // The commit before a merge or a cherry-pick that waits for its own is not rewritten with
+    // what they brought.
+    if (auto refused = refusal_over_head(repo->get(), Asked::Amend))
+        return std::unexpected(std::move(*refused));
     auto head = head_commit(repo->get());
     if (!head) return wrap(head.error(), "read HEAD commit");
     auto sig = default_signature(repo->get());
@@ -161,12 +166,17 @@ Status amend_head_commit(const std::string& repo_path, const std::optional<std::
                                     author ? "UTF-8" : nullptr,
                                     new_message ? new_message->c_str() : nullptr, tree->get());
     if (rc < 0) return git_fail(rc);
+    // As git's commit, the amend ends a revert that waited and takes its message away.
+    end_branch_state(repo->get());
     return {};
 }
 
 Status undo_last_commit(const std::string& repo_path) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    // A merge that waits for its commit would have it made on another parent.
+    if (auto refused = refusal_over_head(repo->get(), Asked::UndoLastCommit))
+        return std::unexpected(std::move(*refused));
     auto head = head_commit(repo->get());
     if (!head) return wrap(head.error(), "read HEAD commit");
     git_commit* raw_parent = nullptr;
@@ -179,6 +189,8 @@ Status undo_last_commit(const std::string& repo_path) {
     if (!lock) return std::unexpected(lock.error());
     rc = git_reset(repo->get(), reinterpret_cast<git_object*>(parent.get()), GIT_RESET_SOFT, nullptr);
     if (rc < 0) return git_fail(rc);
+    // As git reset, moving HEAD ends a cherry-pick or revert that waited; a rebase goes on.
+    end_branch_state(repo->get());
     return {};
 }
 

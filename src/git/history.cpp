@@ -103,14 +103,15 @@ std::optional<HistoryCommit> libgit2_row(git_repository* repo, const git_oid& id
     return row;
 }
 
-// The rows of the commits the walk gives, up to `limit`, read from the packs where they can be
-// (see pack_objects.h), through libgit2 otherwise.
+// The rows of the first `limit` commits the walk gives, read from the packs where they can be
+// (see pack_objects.h), through libgit2 otherwise. A commit that cannot be read has no row but
+// is one of the `limit`, so the rows never reach further back than `limit` commits.
 Result<std::vector<HistoryCommit>> read_rows(git_repository* repo, TopoWalk& walk, const BranchTips& tips,
                                              uint64_t limit) {
     std::vector<HistoryCommit> rows;
     PackObjects packs(std::filesystem::path(git_repository_commondir(repo)) / "objects");
     rows.reserve(static_cast<size_t>(std::min<uint64_t>(limit, 4096)));
-    while (rows.size() < limit) {
+    for (uint64_t walked = 0; walked < limit; ++walked) {
         auto next = walk.next();
         if (!next) return std::unexpected(next.error());
         if (!*next) break;

@@ -4,6 +4,7 @@
 #include "git/detail/commit_rules.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/waiting.h"
 #include "git/repository.h"
 #include "git/runner.h"
 
@@ -180,6 +181,12 @@ Result<std::vector<RebaseCommit>> list_interactive_rebase_commits(const std::str
 Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_path,
                                                         const InteractiveRebaseMode& mode,
                                                         const std::vector<RebaseTodoEntry>& todo) {
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        if (auto refused = refusal_while_waiting(repo->get(), Asked::InteractiveRebase))
+            return std::unexpected(std::move(*refused));
+    }
     auto commits = list_interactive_rebase_commits(repo_path, mode);
     if (!commits) return std::unexpected(commits.error());
     if (commits->empty()) return fail("no commits to rebase");

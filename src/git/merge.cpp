@@ -6,6 +6,7 @@
 #include "git/detail/git_work_tree.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/waiting.h"
 #include "git/detail/worktrees.h"
 #include "git/error.h"
 #include "git/repository.h"
@@ -415,6 +416,9 @@ Result<RebaseStepOutcome> commit_rebase_operation(git_rebase* rebase, git_reposi
 Result<MergeOutcome> merge_branch(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    // libgit2's merge would also take the waiting operation's state away when it fails.
+    if (auto refused = refusal_while_waiting(repo->get(), Asked::Merge))
+        return std::unexpected(std::move(*refused));
     auto head = head_commit(repo->get());
     if (!head) return wrap(head.error(), "read HEAD commit");
     git_oid id;
@@ -517,6 +521,8 @@ Status abort_merge(const std::string& repo_path, const RunControl& control) {
 Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    if (auto refused = refusal_while_waiting(repo->get(), Asked::Rebase))
+        return std::unexpected(std::move(*refused));
     git_oid id;
     int rc = git_reference_name_to_id(&id, repo->get(), branch.full_ref().c_str());
     if (rc < 0) return git_fail(rc, "resolve branch " + branch.name);
@@ -618,8 +624,13 @@ Result<std::optional<ReplaySummary>> continue_rebase(const std::string& repo_pat
     if (!in_rebase_state(git_repository_state(repo->get()))) return std::optional<ReplaySummary>();
     auto sig = default_signature(repo->get());
     if (!sig) return std::unexpected(sig.error());
-    const std::optional<ReplayPlan> plan = plan_of_rebase_in_progress(repo->get());
+    std::optional<ReplayPlan> plan = plan_of_rebase_in_progress(repo->get());
     auto rebase = libgit2_rebase(repo->get());
+    // The commit the rebase stopped on is made with the new message: the summary knows it by
+    // its author and date.
+    if (plan && message)
+        if (auto step = pending_step(repo->get(), rebase ? rebase->get() : nullptr))
+            plan->reworded.push_back(*step);
     if (!rebase) {
         git_error_clear();
         // git would commit nothing for such a step and go on without it.
@@ -725,6 +736,9 @@ Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vecto
     if (commits.empty()) return fail("no commits provided for cherry-pick");
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    // libgit2's pick would also take the waiting operation's state away when it fails.
+    if (auto refused = refusal_while_waiting(repo->get(), Asked::CherryPick))
+        return std::unexpected(std::move(*refused));
     ReplaySummary summary;
     summary.kind = ReplaySummary::Kind::CherryPick;
     summary.history_kept = true; // a cherry-pick only adds commits

@@ -3,6 +3,7 @@
 #include "git/detail/reach.h"
 #include "git/detail/remote_failure.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/waiting.h"
 #include "git/error.h"
 #include "git/repository.h"
 
@@ -209,6 +210,9 @@ Status push_current_branch(const std::string& repo_path, bool force, const RunCo
                            const std::optional<std::string>& lease) {
     auto repo = open_repository(repo_path);
     if (!repo) return std::unexpected(repo.error());
+    // A rebase that waits has HEAD detached from the branch it rewrites.
+    if (auto refused = refusal_while_waiting(repo->get(), Asked::Push))
+        return std::unexpected(std::move(*refused));
     auto found = current_push_target(repo->get());
     if (!found) return std::unexpected(found.error());
     const PushTarget target = std::move(*found);

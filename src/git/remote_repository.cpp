@@ -7,6 +7,7 @@
 #include "git/detail/remote_failure.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/waiting.h"
 #include "git/detail/worktrees.h"
 #include "git/remote.h"
 #include "git/repository.h"
@@ -203,6 +204,13 @@ std::optional<ReplaySummary> pull_rebase_summary(const std::string& repo_path, c
 } // namespace
 
 Result<std::optional<ReplaySummary>> pull(const std::string& repo_path, const RunControl& control) {
+    // Refused before anything is fetched for it.
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo) return std::unexpected(repo.error());
+        if (auto refused = refusal_while_waiting(repo->get(), Asked::Pull))
+            return std::unexpected(std::move(*refused));
+    }
     std::vector<std::string> args = {"pull", "--progress"};
     // Git's long-standing default: merge when the histories diverged.
     if (!has_pull_strategy(repo_path)) args.emplace_back("--no-rebase");

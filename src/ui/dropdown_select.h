@@ -107,7 +107,7 @@ public:
     // shows whole as the tooltip.
     void set_elide_mode(Qt::TextElideMode mode);
     // A line above the rows, in the danger colour, saying why the list may be incomplete (its
-    // items could not all be loaded); empty for none.
+    // items could not all be loaded) or why a choice from it cannot be made now; empty for none.
     void set_notice(const QString& text);
     // The key context of the open list: while it is open, keys pressed in it see this context
     // (a page turns its shortcuts off there); the closed trigger does not carry it, so the

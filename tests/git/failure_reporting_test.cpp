@@ -173,9 +173,10 @@ TEST(FailureReporting, ASwitchIsRefusedInPlainWordsWhileAnOperationWaits) {
 // typing ("hint:" lines).
 TEST(FailureReporting, GitsWordsInAFailureLeaveItsAdviceOut) {
     testing::run_twin_cases({
-        {"a pull over a cherry-pick stopped on conflicts", [](const TestRepo& r, const fs::path&) {
-             diverged(r);
-             r.git_raw({"cherry-pick", "other"});
+        {"a pull over a stash popped onto conflicts",
+         [](const TestRepo& r, const fs::path& o) {
+             conflicting_stash(r, o);
+             r.git_raw({"stash", "pop"});
          },
          [](const TestRepo& r) -> Status {
              auto pulled = pull(r.root());

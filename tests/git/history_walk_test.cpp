@@ -219,6 +219,29 @@ TEST(HistoryWalk, AWalkOverThousandsOfCommitsOfAGraphChainKeepsGitsAnswers) {
     EXPECT_FALSE(reach.reachable_from_any(main_id, {first_id}).value());
 }
 
+TEST(HistoryWalk, ACommitThatCannotBeReadIsLeftOutAndStillCountsAgainstTheLimit) {
+    // The graph names c2 with its parents, so the walk passes it; its object is gone.
+    TestRepo repo;
+    CommitMaker m(repo);
+    Strings ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back(
+            m.commit("c" + std::to_string(i), ids.empty() ? Strings{} : Strings{ids.back()}));
+    m.set_branch("main", ids.back());
+    repo.git({"commit-graph", "write", "--reachable"});
+    std::filesystem::remove(
+        repo.abs(".git/objects/" + ids[2].substr(0, 2) + "/" + ids[2].substr(2)));
+    struct Case {
+        int limit;
+        Strings rows;
+    };
+    const Case cases[] = {{3, {ids[4], ids[3]}}, {4, {ids[4], ids[3], ids[1]}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(our_order(repo, c.limit), c.rows);
+    }
+}
+
 TEST(PackCommitReader, ReadsCommitHeadersFromPacksAndLeavesTheRestToLibgit2) {
     TestRepo repo;
     repo.write("f.txt", "one\n");

@@ -254,19 +254,24 @@ TEST(Replay, ARebaseOntoACommitTheBranchHoldsIsUpToDateUnlessMergesAreAbove) {
     }
 }
 
-// f.txt "base", then "main" on main and "topic" on topic; topic checked out.
-void topic_against_main(const TestRepo& repo, const fs::path&) {
+// f.txt "base", then "main" on main and, on topic, "topic change" (f.txt "topic") and "add g",
+// the change first unless `change_last`; topic checked out.
+void topic_commits(const TestRepo& repo, bool change_last) {
     repo.write("f.txt", "base\n");
     repo.commit_all("base");
     repo.git({"checkout", "-q", "-b", "topic"});
-    repo.write("f.txt", "topic\n");
-    repo.commit_all("topic change");
-    repo.write("g.txt", "g\n");
-    repo.commit_all("add g");
+    for (const bool change : {!change_last, change_last}) {
+        repo.write(change ? "f.txt" : "g.txt", change ? "topic\n" : "g\n");
+        repo.commit_all(change ? "topic change" : "add g");
+    }
     repo.git({"checkout", "-q", "main"});
     repo.write("f.txt", "main\n");
     repo.commit_all("main change");
     repo.git({"checkout", "-q", "topic"});
+}
+
+void topic_against_main(const TestRepo& repo, const fs::path&) {
+    topic_commits(repo, false);
 }
 
 TEST(Replay, AResolutionThatLeavesNothingToCommitIsNeverDroppedUnasked) {
@@ -332,6 +337,54 @@ TEST(Replay, AResolutionThatLeavesNothingToCommitIsNeverDroppedUnasked) {
         }
         c.theirs.run(twin.theirs);
         EXPECT_EQ(twin.our_state(), twin.their_state());
+    }
+}
+
+// A commit the rebase stopped on, continued with a message of the user's, is one of those it
+// applied: the summary names none left out, wherever in the branch the stop was.
+TEST(Replay, ACommitContinuedWithANewMessageIsAppliedNotLeftOut) {
+    const auto stop_on_last = [](const TestRepo& repo, const fs::path&) {
+        topic_commits(repo, true);
+    };
+    const auto by_the_layer = [](const TestRepo& r) {
+        EXPECT_FALSE(rebase_onto(r.root(), {"main", false}));
+    };
+    const auto interactively = [](const TestRepo& r) {
+        const auto mode = InteractiveRebaseMode::onto_branch({"main", false});
+        const auto commits = list_interactive_rebase_commits(r.root(), mode);
+        ASSERT_TRUE(commits.has_value());
+        std::vector<RebaseTodoEntry> todo;
+        for (const auto& c : *commits)
+            todo.push_back({c.id, InteractiveRebaseAction::Pick});
+        EXPECT_FALSE(interactive_rebase(r.root(), mode, todo));
+    };
+    struct Case {
+        const char* name;
+        testing::Twin::Setup setup;
+        std::function<void(const TestRepo&)> stop;
+        std::string subjects; // of topic's commits above main, newest first
+    };
+    const Case cases[] = {
+        {"the last commit, interactive rebase", stop_on_last, interactively, "renamed\nadd g"},
+        {"the last commit, rebase", stop_on_last, by_the_layer, "renamed\nadd g"},
+        {"the first commit, interactive rebase", topic_against_main, interactively,
+         "add g\nrenamed"},
+        {"the first commit, rebase", topic_against_main, by_the_layer, "add g\nrenamed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Twin twin(c.setup);
+        const TestRepo& r = twin.ours;
+        c.stop(r);
+        r.write("f.txt", "resolved\n");
+        r.git({"add", "f.txt"});
+        auto continued = continue_rebase(r.root(), {}, "renamed");
+        ASSERT_TRUE(continued.has_value()) << continued.error().message();
+        ASSERT_TRUE(continued->has_value());
+        EXPECT_EQ((*continued)->applied, 2u);
+        for (const auto& left : (*continued)->left_out)
+            ADD_FAILURE() << "said to be left out: " << left.summary;
+        EXPECT_EQ(r.git({"log", "--format=%s", "main..topic"}), c.subjects);
     }
 }
 

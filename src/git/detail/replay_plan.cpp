@@ -241,9 +241,13 @@ ReplaySummary summarize_replay(git_repository* repo, const ReplayPlan& plan) {
         auto original = lookup_commit(repo, &id);
         if (!original) continue;
         const git_commit* o = original->get();
-        const auto found =
-            std::find_if(new_commits.begin() + static_cast<std::ptrdiff_t>(next), new_commits.end(),
-                         [&](const CommitPtr& n) { return is_replay_of(n.get(), o, plan.messages_kept); });
+        const bool same_message =
+            plan.messages_kept &&
+            std::none_of(plan.reworded.begin(), plan.reworded.end(),
+                         [&id](const git_oid& r) { return git_oid_equal(&r, &id); });
+        const auto found = std::find_if(
+            new_commits.begin() + static_cast<std::ptrdiff_t>(next), new_commits.end(),
+            [&](const CommitPtr& n) { return is_replay_of(n.get(), o, same_message); });
         if (found != new_commits.end()) {
             next = static_cast<std::size_t>(found - new_commits.begin()) + 1;
             continue;

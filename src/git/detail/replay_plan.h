@@ -26,6 +26,9 @@ struct ReplayPlan {
     // Whether a replayed commit keeps its message (no reword or squash): it is then known by its
     // author, date and message, else by its author and date alone.
     bool messages_kept = true;
+    // Commits given a new message as they are committed (a stopped step continued with the
+    // user's message): known by their author and date alone.
+    std::vector<git_oid> reworded;
     // HEAD before the replay, when known: a replay that ends on it or above it kept the history.
     std::optional<git_oid> original_head;
 };

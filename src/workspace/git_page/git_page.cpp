@@ -3,6 +3,7 @@
 
 #include "workspace/git_page/git_page.h"
 
+#include "core/utf8.h"
 #include "crash/sentry_context.h"
 #include "framework/executor.h"
 #include "framework/platform.h"
@@ -276,6 +277,10 @@ void GitPage::set_status_message(std::string text, bool reload_follows) {
 }
 
 void GitPage::fill_commit_message(FilledFor op, std::string text) {
+    // What the user typed is never replaced: only an empty box, or one that still holds the
+    // message the page put there, takes the operation's message.
+    const bool filled_by_page = filled_message_ && commit_message_ == filled_message_->text;
+    if (!filled_by_page && !utf8::trim_whitespace(commit_message_).empty()) return;
     commit_message_ = text;
     filled_message_ = FilledMessage{op, std::move(text), loads_started_};
 }

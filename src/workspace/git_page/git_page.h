@@ -178,7 +178,8 @@ public:
     void open_history_file(const std::string& commit_id, const std::string& path);
 
     // --- Interactive rebase (git_page_rebase.cpp) -------------------------------------------
-    // No rebase or merge in progress, a HEAD commit on a branch and no changes.
+    // Nothing waits in the work tree (a merge, rebase, cherry-pick, revert), a HEAD commit on a
+    // branch and no changes.
     bool can_start_interactive_rebase() const;
     // Refuses at once with a sentence, else reads the commits on the pool and opens the todo
     // editor (or says in the status line why not).
@@ -393,7 +394,8 @@ private:
     void schedule_watch();
     void run_watch_cycle();
     // Puts `text` in the commit box as the message of the operation `op`, which takes it away
-    // again when it ends (unless the user changed it meanwhile).
+    // again when it ends (unless the user changed it meanwhile). A box that holds text the user
+    // typed keeps it.
     void fill_commit_message(FilledFor op, std::string text);
     // The box loses the filled message, unless the user changed it; a typed one stays.
     void take_back_filled_message();

@@ -488,39 +488,50 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
     auto stopped_on = std::make_shared<std::optional<std::string>>();
     auto marked = std::make_shared<std::vector<std::string>>();
     auto finished = std::make_shared<std::optional<git::ReplaySummary>>();
+    // The stopped commit was made before the rebase stopped again, on another one.
+    auto moved_on = std::make_shared<bool>(false);
     OperationSpec spec;
     spec.op = Operation::ContinueRebase;
     spec.name = "Continue rebase";
     spec.key = "git.continue_rebase";
     // The commit the rebase stopped on is made with the message in the box. The box starts with
     // that commit's summary: left as it is, the commit keeps its whole original message.
-    const std::string typed(utf8::trim_whitespace(commit_message_));
-    spec.work = checked_commit_work(plan, marked, [stopped_on, typed, finished](const std::string& repo, const git::RunControl& control) -> Status {
-        std::optional<std::string> message;
-        if (!typed.empty()) {
+    const std::string sent = commit_message_;
+    const std::string typed(utf8::trim_whitespace(sent));
+    spec.work = checked_commit_work(
+        plan, marked,
+        [stopped_on, typed, finished, moved_on](const std::string& repo,
+                                                const git::RunControl& control) -> Status {
+            const auto id_of = [](const auto& step) {
+                return step && *step ? (*step)->commit_id : std::string();
+            };
             const auto step = git::current_rebase_step(repo);
-            const bool unchanged =
-                step && *step &&
-                utf8::trim_whitespace((*step)->summary.value_or("")) == typed;
-            if (!unchanged) message = typed;
-        }
-        auto done = git::continue_rebase(repo, control, message);
-        if (!done) {
-            *stopped_on = first_conflicted_file(repo);
-            return std::unexpected(std::move(done).error());
-        }
-        *finished = std::move(*done);
-        return {};
-    });
-    spec.on_success = [this, finished] {
+            std::optional<std::string> message;
+            if (!typed.empty()) {
+                const bool unchanged =
+                    step && *step && utf8::trim_whitespace((*step)->summary.value_or("")) == typed;
+                if (!unchanged) message = typed;
+            }
+            auto done = git::continue_rebase(repo, control, message);
+            if (!done) {
+                *stopped_on = first_conflicted_file(repo);
+                *moved_on = id_of(git::current_rebase_step(repo)) != id_of(step);
+                return std::unexpected(std::move(done).error());
+            }
+            *finished = std::move(*done);
+            return {};
+        });
+    // The message in the box went into the commit it was for; text typed while the rebase ran
+    // stays.
+    spec.on_success = [this, finished, sent] {
         rebase_in_progress_ = false;
         status_message_.reset();
         note_rebase_finished(*finished);
-        commit_message_.clear();
+        if (commit_message_ == sent) commit_message_.clear();
         if (*finished) show_replay_summary(**finished);
     };
     // Continuing reports in the commit area and the file view, never in a notification.
-    spec.on_failure = [this, stopped_on, marked, plan](const Error& error) {
+    spec.on_failure = [this, stopped_on, marked, plan, moved_on, sent](const Error& error) {
         if (git::is_nothing_left_error(error)) {
             ask_to_skip_emptied_commit(error);
             return true;
@@ -530,6 +541,9 @@ void GitPage::start_continue_rebase(CommitPlan plan) {
                 start_continue_rebase(std::move(plan));
             }))
             return true;
+        // A stop on a later commit: the message went into the commit made before it, and the
+        // box is free for the summary of the commit the rebase stands at now.
+        if (*moved_on && commit_message_ == sent) commit_message_.clear();
         const std::string text = failure_text(error);
         const bool conflicts =
             stopped_on->has_value() || text.find("rebase has conflicts") != std::string::npos;

@@ -36,6 +36,7 @@ void GitPage::clear_status_flags() {
     rebase_branch_.reset();
     rebase_step_.reset();
     cherry_pick_.reset();
+    waiting_ = git::WaitingOperation::None;
     status_message_.reset();
     branch_tips_.reset();
 }
@@ -212,6 +213,7 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
         if (!summary.empty()) fill_commit_message(FilledFor::CherryPick, summary);
     }
     cherry_pick_ = std::move(state.cherry_pick);
+    waiting_ = state.waiting;
     // A merge is concluded by a commit with the message git prepared for it, as git's own commit
     // writes it, also when the merge was started elsewhere (a terminal): the message fills an
     // empty box once, when the page first sees that merge. What the box holds stays: the page's

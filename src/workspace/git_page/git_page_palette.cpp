@@ -49,6 +49,9 @@ void GitPage::show_command_palette(bool branch_picker) {
     // only what needs none (opening a repository, the pages).
     const bool has_repository = selected_repository_ && !unavailable_;
     if (branch_picker && !has_repository) return;
+    if (branch_picker)
+        if (auto refused = git::waiting_refusal(waiting_operation(), git::Asked::SwitchBranch))
+            return show_notice(NoticeKind::Info, "Switch branch not started", refused->message());
     struct Lists {
         Result<std::vector<git::BranchInfo>> branches = fail("no repository");
         Result<std::vector<git::StashEntry>> stashes = fail("no repository");
@@ -92,7 +95,7 @@ void GitPage::show_command_palette(bool branch_picker) {
                 add_row(rows, entry->stage == git::StageState::Unstaged ? 10 : 11);
             }
             add_row(rows, 30);
-            add_row(rows, 29);
+            if (!waiting_refuses(git::Asked::Pull)) add_row(rows, 29);
             if (can_accept_all_conflicts()) {
                 add_row(rows, 12);
                 add_row(rows, 13);
@@ -105,7 +108,7 @@ void GitPage::show_command_palette(bool branch_picker) {
                 if (offers_undo_last_commit()) add_row(rows, 8);
                 if (offers_amend()) add_row(rows, 9);
             }
-            add_row(rows, 26);
+            if (!waiting_refuses(git::Asked::CherryPick)) add_row(rows, 26);
             const bool tracked = some([](const auto& e) { return e.kind != git::ChangeKind::Untracked; });
             if (tracked) add_row(rows, 31);
             if (tracked || some([](const auto& e) { return e.kind == git::ChangeKind::Untracked; })) {
@@ -126,11 +129,14 @@ void GitPage::show_command_palette(bool branch_picker) {
                     if (!current || branch.name != *current)
                         request.deletable_branches.push_back({fw::to_qstring(branch.name), branch.is_remote});
                 }
-                add_row(rows, 1);
+                // A waiting merge, rebase, cherry-pick or revert keeps HEAD where it is (the
+                // picker also creates branches, which switches to them) and its own commits
+                // waiting: none of these starts until it ends.
+                if (!waiting_refuses(git::Asked::SwitchBranch)) add_row(rows, 1);
                 if (!request.deletable_branches.empty()) add_row(rows, 16);
-                add_row(rows, 17);
+                if (!waiting_refuses(git::Asked::Merge)) add_row(rows, 17);
                 if (merge_in_progress_) add_row(rows, 18);
-                add_row(rows, 19);
+                if (!waiting_refuses(git::Asked::Rebase)) add_row(rows, 19);
                 if (rebase_in_progress_) add_row(rows, 24);
                 if (can_start_interactive_rebase()) add_row(rows, 20);
             }
@@ -164,8 +170,8 @@ void GitPage::reload_after_command() {
 }
 
 bool GitPage::can_checkout_detached() const {
-    return selected_repository_ && can_amend_ && !merge_in_progress_ && !rebase_in_progress_ && head_status_ &&
-           head_status_->branch != "HEAD";
+    return selected_repository_ && can_amend_ && !waiting_refuses(git::Asked::SwitchBranch) &&
+           head_status_ && head_status_->branch != "HEAD";
 }
 
 const git::StatusEntry* GitPage::selected_file_entry() const {

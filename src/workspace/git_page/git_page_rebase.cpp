@@ -41,7 +41,7 @@ struct RebaseOutcome {
 } // namespace
 
 bool GitPage::can_start_interactive_rebase() const {
-    return !rebase_in_progress_ && !merge_in_progress_ && selected_repository_ && can_amend_ &&
+    return !waiting_refuses(git::Asked::InteractiveRebase) && selected_repository_ && can_amend_ &&
            status_entries_.empty() && (!head_status_ || head_status_->branch != "HEAD");
 }
 
@@ -140,7 +140,7 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
         if (outcome->finished) {
             note_rebase_finished(outcome->summary);
             status_message_.reset();
-            commit_message_.clear();
+            take_back_filled_message();
             if (outcome->summary) show_replay_summary(*outcome->summary);
         }
         if (outcome->conflicted_path) open_file(*outcome->conflicted_path);

@@ -19,6 +19,7 @@
 #include "git/history.h"
 #include "git/merge.h"
 #include "git/status.h"
+#include "git/waiting_operation.h"
 #include "workspace/git_page/file_list.h"
 #include "workspace/git_page/file_preview.h"
 #include "workspace/git_page/git_page_types.h"
@@ -70,11 +71,30 @@ class GitPageState {
     bool can_force_push() const { return can_force_push_; }
     bool has_unpushed_commits() const { return has_unpushed_commits_; }
     bool force_push_pending() const { return force_push_pending_; }
-    // While a merge waits for its commit, HEAD is what that commit goes on: git refuses to amend
-    // or undo HEAD then, and a force push would replace the remote branch without the merge.
-    bool offers_amend() const { return can_amend_ && !merge_in_progress_; }
-    bool offers_undo_last_commit() const { return can_undo_last_commit_ && !merge_in_progress_; }
-    bool offers_force_push() const { return can_force_push_ && !merge_in_progress_; }
+    // The operation that waits in the work tree as the page last saw it: the page's own merge,
+    // rebase or cherry-pick at once, a revert or git am from the last read.
+    git::WaitingOperation waiting_operation() const {
+        if (rebase_in_progress_) return git::WaitingOperation::Rebase;
+        if (merge_in_progress_) return git::WaitingOperation::Merge;
+        if (cherry_pick_) return git::WaitingOperation::CherryPick;
+        const bool only_read = waiting_ == git::WaitingOperation::Revert ||
+                               waiting_ == git::WaitingOperation::ApplyMailbox;
+        return only_read ? waiting_ : git::WaitingOperation::None;
+    }
+    // What git refuses while that operation waits is not offered (the Git layer refuses it too).
+    bool waiting_refuses(git::Asked asked) const {
+        return git::refuses(waiting_operation(), asked);
+    }
+    // While a merge or a cherry-pick waits for its commit, HEAD is what that commit goes on: git
+    // refuses to amend it then, and to undo it during a merge. A force push during a merge would
+    // replace the remote branch without the merge.
+    bool offers_amend() const { return can_amend_ && !waiting_refuses(git::Asked::Amend); }
+    bool offers_undo_last_commit() const {
+        return can_undo_last_commit_ && !waiting_refuses(git::Asked::UndoLastCommit);
+    }
+    bool offers_force_push() const {
+        return can_force_push_ && !merge_in_progress_ && !waiting_refuses(git::Asked::Push);
+    }
     // A merge or a cherry-pick waits for the commit that ends it, which needs no change of its
     // own: a merge whose conflicts all went to the current side has none left.
     bool commit_ends_operation() const { return merge_in_progress_ || cherry_pick_.has_value(); }
@@ -199,6 +219,7 @@ class GitPageState {
     std::optional<std::string> rebase_branch_;
     std::optional<git::RebaseStep> rebase_step_;
     std::optional<git::RebaseStep> cherry_pick_;
+    git::WaitingOperation waiting_ = git::WaitingOperation::None;
 
     bool can_amend_ = false;
     bool can_undo_last_commit_ = false;

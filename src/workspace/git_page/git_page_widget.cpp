@@ -403,6 +403,11 @@ void GitPageWidget::sync() {
     repo_select_->set_items(dropdown_items(page_.recent_repositories()));
     branch_select_->set_items(dropdown_items(page_.branches()));
     branch_select_->set_disabled(!usable);
+    // A branch cannot be switched to while an operation waits in the work tree: the list says so.
+    const auto switch_refused =
+        git::waiting_refusal(page_.waiting_operation(), git::Asked::SwitchBranch);
+    branch_select_->set_notice(switch_refused ? fw::to_qstring(switch_refused->message())
+                                              : QString());
     // Another repository: the boxes open on their whole lists, not on the last one's search.
     if (page_.selected_repository() != boxes_repository_) {
         boxes_repository_ = page_.selected_repository();
@@ -415,6 +420,7 @@ void GitPageWidget::sync() {
     if (head) {
         ahead_->set_label(QString::number(head->ahead));
         behind_->set_label(QString::number(head->behind));
+        behind_->setEnabled(!page_.waiting_refuses(git::Asked::Pull));
         kit::set_style_sheet(
             *ahead_,
             QStringLiteral("color: %1;")

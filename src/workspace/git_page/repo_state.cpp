@@ -60,6 +60,7 @@ Result<LoadedRepoState> read_repository_state(const std::string& repo_path,
         if (auto branch = git::rebasing_branch(repo_path)) state.rebase_branch = std::move(*branch);
     }
     if (auto picked = git::current_cherry_pick(repo_path)) state.cherry_pick = std::move(*picked);
+    if (auto waiting = git::waiting_operation(repo_path)) state.waiting = *waiting;
     if (history.wanted) {
         auto labels = git::history_ref_labels(repo_path);
         if (labels) state.labels = std::move(*labels);

@@ -42,6 +42,8 @@ struct LoadedRepoState {
     bool has_unpushed = false;
     bool merge_in_progress = false;
     bool rebase_in_progress = false;
+    // The operation that waits in the work tree (a revert or git am too).
+    git::WaitingOperation waiting = git::WaitingOperation::None;
     // A reload: the history was wanted; a watch cycle: the history was due.
     bool history_reloaded = false;
     // Read here, on the pool, for the active local repository.

@@ -389,7 +389,7 @@ TEST_F(PageTest, ThePalettesFirstRowNeverDropsRewritesOrPublishesWork) {
              repo.git_raw({"cherry-pick", "other"});
          },
          nullptr,
-         "Git checkout detached",
+         "Stage all",
          {"Push"}},
         {"a detached HEAD",
          [](TestRepo& repo) {
@@ -439,6 +439,78 @@ TEST_F(PageTest, ThePalettesFirstRowNeverDropsRewritesOrPublishesWork) {
         EXPECT_EQ(std::find(harmful.begin(), harmful.end(), rows.front()), harmful.end());
         for (const char* title : c.further)
             EXPECT_TRUE(palette_offers(opened[0], title)) << title;
+        page_.reset();
+        settle();
+    }
+}
+
+// While a merge, cherry-pick, revert or rebase waits with its conflict resolved, the palette
+// offers what git does there and nothing git refuses; the branch picker does not open and says
+// why instead.
+TEST_F(PageTest, WhileAnOperationWaitsThePaletteOffersOnlyWhatGitDoesThere) {
+    const std::vector<const char*> asked = {"Amend",         "Undo last commit",
+                                            "Switch branch", "Git checkout detached",
+                                            "Pull",          "Stash",
+                                            "Merge branch",  "Rebase branch",
+                                            "Cherry pick",   "Rebase interactive"};
+    struct Case {
+        const char* name;
+        std::function<void(TestRepo&)> stop; // from f.txt "ours" on main and "theirs" on other
+        const char* sentence;
+        std::vector<const char*> offered; // of `asked`; the others are not
+    };
+    const Case cases[] = {
+        {"merge",
+         [](TestRepo& r) {
+             r.git_raw({"merge", "other"});
+         },
+         "A merge is in progress: commit or abort it",
+         {"Stash"}},
+        {"cherry-pick",
+         [](TestRepo& r) {
+             r.git_raw({"cherry-pick", "other"});
+         },
+         "A cherry-pick is in progress: commit or abort it",
+         {"Undo last commit", "Stash"}},
+        {"revert",
+         [](TestRepo& r) {
+             r.write("f.txt", "ours again\n");
+             r.commit_all("ours again");
+             r.git_raw({"revert", "--no-edit", "HEAD~1"});
+         },
+         "A revert is in progress: commit or abort it",
+         {"Amend", "Undo last commit", "Pull", "Stash"}},
+        {"rebase",
+         [](TestRepo& r) {
+             r.git({"checkout", "-q", "other"});
+             r.git_raw({"rebase", "main"});
+         },
+         "A rebase is in progress: continue or abort it",
+         {"Stash"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WithRemote with;
+        TestRepo& repo = with.repo;
+        diverge_on_f(repo, false);
+        c.stop(repo);
+        repo.write("f.txt", "resolved\n");
+        repo.git({"add", "f.txt"});
+        GitPage& page = make_page(repo.root());
+        const auto opened = open_palette(page);
+        ASSERT_EQ(opened.size(), 1u);
+        for (const char* title : asked) {
+            const bool offered =
+                std::find_if(c.offered.begin(), c.offered.end(), [&](const char* o) {
+                    return std::string_view(o) == title;
+                }) != c.offered.end();
+            EXPECT_EQ(palette_offers(opened[0], title), offered) << title;
+        }
+        EXPECT_TRUE(open_palette(page, true).empty());
+        ASSERT_FALSE(notices_.empty());
+        EXPECT_EQ(notices_.back().title, QStringLiteral("Switch branch not started"));
+        EXPECT_EQ(notices_.back().message.toStdString(),
+                  std::string(c.sentence) + " before switching branches.");
         page_.reset();
         settle();
     }

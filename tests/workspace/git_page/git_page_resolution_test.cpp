@@ -374,5 +374,102 @@ TEST_F(PageTest, AMergeStartedElsewhereIsCommittedWithTheMessageGitPreparedForIt
     EXPECT_EQ(twin.ours.git({"log", "-1", "--format=%B"}), "Merge branch 'other'");
 }
 
+// The page fills the commit box for the commit an operation waits for only when the box holds
+// nothing of the user's: a message typed before a merge, pull, rebase or cherry-pick stopped on
+// conflicts (from the page or in a terminal), or before an interactive rebase ended, stays.
+TEST_F(PageTest, AMessageTypedInTheCommitBoxStaysWhenAnOperationStopsOrEnds) {
+    const auto diverged = [](const auto& r, const fs::path&) {
+        r.diverge("base\n", "ours\n", "theirs\n");
+    };
+    const auto on_topic = [](const auto& r, const fs::path&) {
+        r.diverge("base\n", "ours\n", "theirs\n");
+        r.git({"checkout", "-q", "other"});
+    };
+    const auto with_two_commits = [](const auto& r, const fs::path&) {
+        r.write("f.txt", "one\n");
+        r.commit_all("one");
+        r.write("f.txt", "two\n");
+        r.commit_all("two");
+        r.write("f.txt", "three\n");
+        r.commit_all("three");
+    };
+    const auto interactively = [](GitPage& page, const git::testing::TestRepo& repo,
+                                  const char* onto) {
+        const auto mode = git::InteractiveRebaseMode::onto_branch({onto, false});
+        auto commits = git::list_interactive_rebase_commits(repo.root(), mode);
+        ASSERT_TRUE(commits.has_value());
+        std::vector<git::RebaseTodoEntry> todo;
+        for (const auto& c : *commits)
+            todo.push_back({c.id, git::InteractiveRebaseAction::Pick});
+        if (todo.size() > 1) todo.back().action = git::InteractiveRebaseAction::Squash;
+        ASSERT_EQ(page.run_interactive_rebase(mode, todo), std::nullopt);
+    };
+    struct Case {
+        const char* name;
+        Twin::Setup setup;
+        std::function<void(GitPage&, const git::testing::TestRepo&)> start;
+        bool stops; // on conflicts, waiting for a commit
+    };
+    const Case cases[] = {
+        {"merge", diverged,
+         [](GitPage& page, const auto&) {
+             page.merge_branch({"other", false});
+         },
+         true},
+        {"pull with a merge", pulling(false), [](GitPage& page, const auto&) { page.pull(); },
+         true},
+        {"pull with a rebase", pulling(true), [](GitPage& page, const auto&) { page.pull(); },
+         true},
+        {"rebase", on_topic,
+         [](GitPage& page, const auto&) {
+             page.rebase_branch({"main", false});
+         },
+         true},
+        {"interactive rebase", on_topic,
+         [interactively](GitPage& page, const auto& repo) { interactively(page, repo, "main"); },
+         true},
+        {"cherry-pick", diverged,
+         [](GitPage& page, const auto& repo) { page.cherry_pick_commits({repo.rev("other")}); },
+         true},
+        {"merge in a terminal", diverged,
+         [](GitPage&, const auto& repo) {
+             repo.git_raw({"merge", "other"});
+         },
+         true},
+        {"cherry-pick in a terminal", diverged,
+         [](GitPage&, const auto& repo) {
+             repo.git_raw({"cherry-pick", "other"});
+         },
+         true},
+        {"rebase in a terminal", on_topic,
+         [](GitPage&, const auto& repo) {
+             repo.git_raw({"rebase", "main"});
+         },
+         true},
+        {"interactive rebase that ends", with_two_commits,
+         [interactively](GitPage& page, const auto& repo) {
+             repo.git({"branch", "base", "main~2"});
+             interactively(page, repo, "base");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twin twin(c.setup);
+        GitPage& page = make_page(twin.ours.root());
+        page.set_commit_message("My own words");
+        c.start(page, twin.ours);
+        settle();
+        page.reload_status();
+        settle();
+        EXPECT_EQ(page.merge_in_progress() || page.rebase_in_progress() ||
+                      page.cherry_pick().has_value(),
+                  c.stops);
+        EXPECT_EQ(page.commit_message(), "My own words");
+        page_.reset();
+        settle();
+    }
+}
+
 } // namespace
 } // namespace nubex::workspace::git_page

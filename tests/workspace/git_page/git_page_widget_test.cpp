@@ -1322,6 +1322,68 @@ TEST_F(WidgetTest, AMergeWhoseConflictsWentToTheCurrentSideIsCommittedFromTheCom
     EXPECT_EQ(list()->placeholder_text(), QStringLiteral("No changes"));
 }
 
+// A cherry-pick stopped on its conflict, resolved and staged: the commit menu offers no Amend
+// (git refuses to amend the commit before the pick), the Branch box says why no branch can be
+// switched to, and the pull badge pulls nothing; the commit before the pick stays as it was.
+TEST_F(WidgetTest, DuringACherryPickTheCommitAreaAndHeaderOfferNothingGitRefuses) {
+    WithRemote with;
+    TestRepo& repo = with.repo;
+    diverge_on_f(repo, false);
+    repo.git_raw({"cherry-pick", "other"});
+    repo.write("f.txt", "resolved\n");
+    repo.git({"add", "f.txt"});
+    const std::string before = repo.head();
+    GitPage& page = make_page(repo.root());
+    show(page);
+    ASSERT_TRUE(page.cherry_pick().has_value());
+
+    click(find<kit::Button>("commit-button-menu"));
+    pump();
+    auto* amend = find<QWidget>("commit-menu-amend");
+    ASSERT_NE(amend, nullptr);
+    EXPECT_FALSE(amend->isEnabled());
+    click(amend);
+    pump();
+    root_->close_popovers();
+    pump();
+    settle();
+    EXPECT_EQ(repo.head(), before);
+    EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "ours");
+
+    auto* branch_select = qobject_cast<ui::DropdownSelect*>(
+        find<QWidget>("git-header-branch-select")->parentWidget());
+    ASSERT_NE(branch_select, nullptr);
+    click(branch_select->trigger());
+    pump();
+    auto* notice = find<kit::Label>("dropdown-select-notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+              QStringLiteral(
+                  "A cherry-pick is in progress: commit or abort it before switching branches."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    pump();
+    EXPECT_FALSE(find<QWidget>("branch-behind-pull")->isEnabled());
+
+    // Once the pick is committed, each is offered again.
+    page.commit();
+    settle();
+    pump();
+    ASSERT_FALSE(page.cherry_pick().has_value());
+    EXPECT_TRUE(find<QWidget>("branch-behind-pull")->isEnabled());
+    click(branch_select->trigger());
+    pump();
+    EXPECT_FALSE(find<kit::Label>("dropdown-select-notice")->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    pump();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the first menu
+    click(find<kit::Button>("commit-button-menu"));
+    pump();
+    EXPECT_TRUE(find<QWidget>("commit-menu-amend")->isEnabled());
+    root_->close_popovers();
+    pump();
+}
+
 TEST_F(WidgetTest, CtrlEnterCommitsFromTheDiffEditorAsFromTheMessage) {
     TestRepo repo;
     repo.write("f.txt", "base\n");
