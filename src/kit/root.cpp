@@ -730,13 +730,21 @@ void Root::keep_focus_in_overlay(QWidget* now) {
 }
 
 void Root::focus_into(QWidget* widget) {
-    // A text field inside takes the focus; otherwise the container itself does, so Escape
-    // reaches it.
+    // A text field inside takes the focus; else a question's safe answer does, drawn with its
+    // focus ring, so that Enter, Space and the first look land on what keeps things as they
+    // are; otherwise the container itself does, so Escape reaches it.
     const auto children = widget->findChildren<QWidget*>();
     for (QWidget* child : children) {
         if ((qobject_cast<QLineEdit*>(child) || qobject_cast<QPlainTextEdit*>(child)) &&
             child->isVisibleTo(widget) && child->isEnabled()) {
             child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (auto* dialog = qobject_cast<Dialog*>(widget)) {
+        Button* safe = dialog->safe_answer();
+        if (safe && safe->isVisibleTo(dialog) && safe->isEnabled()) {
+            safe->setFocus(Qt::TabFocusReason);
             return;
         }
     }

@@ -174,3 +174,61 @@ TEST(Button, APrimaryButtonShowsItsFocusAndStaysReadableWhenDisabledInBothThemes
     }
     kit::theme().set_mode(kit::ThemeMode::Light);
 }
+
+// A button the keyboard reaches marks it so that it is seen at a glance, whatever its variant and
+// theme (a red Delete, a white primary on the dark theme, a ghost icon on the page): the pixels
+// that differ from the unfocused button by a contrast of 3:1 at least make a line of 2 px or
+// more all round it.
+TEST(Button, TheKeyboardsFocusIsSeenOnEveryVariantInBothThemes) {
+    struct Case {
+        const char* name;
+        kit::ButtonVariant variant;
+    };
+    const Case cases[] = {{"primary", kit::ButtonVariant::Primary},
+                          {"secondary", kit::ButtonVariant::Secondary},
+                          {"outline", kit::ButtonVariant::Outline},
+                          {"ghost", kit::ButtonVariant::Ghost},
+                          {"danger", kit::ButtonVariant::Danger}};
+    for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+        kit::theme().set_mode(mode);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode == kit::ThemeMode::Dark ? "dark " : "light ") + c.name);
+            QWidget window;
+            QPalette palette;
+            palette.setColor(QPalette::Window, kit::theme().colors().popover.to_qcolor());
+            window.setPalette(palette);
+            window.setAutoFillBackground(true);
+            auto* button = new Button(QStringLiteral("Force push"), &window);
+            button->set_variant(c.variant);
+            button->setGeometry(QRect(QPoint(10, 10), button->sizeHint()));
+            auto* other = new Button(QStringLiteral("Cancel"), &window);
+            other->setGeometry(200, 10, 80, 32);
+            window.resize(300, 60);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            const auto face = [&] { return window.grab(button->geometry()).toImage(); };
+            other->setFocus(Qt::TabFocusReason);
+            const QImage plain = face();
+            button->setFocus(Qt::TabFocusReason);
+            const QImage focused = face();
+            ASSERT_EQ(plain.size(), focused.size());
+
+            const int w = plain.width(), h = plain.height();
+            int marked = 0;
+            bool top = false, bottom = false, left = false, right = false;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (contrast(focused.pixelColor(x, y), plain.pixelColor(x, y)) < 3.0) continue;
+                    ++marked;
+                    top |= y < h / 4;
+                    bottom |= y >= h - h / 4;
+                    left |= x < h / 4;
+                    right |= x >= w - h / 4;
+                }
+            EXPECT_TRUE(top && bottom && left && right) << "not all round";
+            // A line of 2 px along the sides of the button, a few pixels in from its edge.
+            EXPECT_GE(marked, 2 * 2 * ((w - 8) + (h - 8)));
+        }
+    }
+    kit::theme().set_mode(kit::ThemeMode::Light);
+}
