@@ -1,5 +1,6 @@
 #include "kit/button.h"
 
+#include "../common/contrast.h"
 #include "../common/theme_colours.h"
 #include "kit/keys.h"
 #include "kit/theme.h"
@@ -114,23 +115,7 @@ TEST(KitButton, TheTooltipsKeystrokeTakesTheColoursOfAThemeSwitchedTo) {
     EXPECT_EQ(plain.toolTip(), QStringLiteral("Plain"));
 }
 
-namespace {
-
-// Relative luminance and contrast ratio, as the accessibility guidelines define them.
-double luminance(QColor c) {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
+using nubex::testing::contrast;
 
 TEST(Button, APrimaryButtonShowsItsFocusAndStaysReadableWhenDisabledInBothThemes) {
     for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
