@@ -512,10 +512,16 @@ void Root::on_dialog_closed(Dialog* dialog) {
         dialog_layer_->hide();
     }
     if (was_top) {
-        if (!dialogs_.empty()) {
-            focus_into(dialogs_.back().dialog);
-        } else {
+        if (dialogs_.empty()) {
             return_focus(focus_before);
+        } else if (Dialog* below = dialogs_.back().dialog; focus_before &&
+                   below->isAncestorOf(focus_before) && focus_before->isVisible() &&
+                   focus_before->isEnabled()) {
+            // A question asked over a dialog gives the keyboard back to the field of that
+            // dialog where it was.
+            focus_before->setFocus(Qt::OtherFocusReason);
+        } else {
+            focus_into(below);
         }
     }
     Q_EMIT dialogs_changed();
