@@ -117,25 +117,41 @@ TEST(KitButton, TheTooltipsKeystrokeTakesTheColoursOfAThemeSwitchedTo) {
 
 using nubex::testing::contrast;
 
-TEST(Button, APrimaryButtonShowsItsFocusAndStaysReadableWhenDisabledInBothThemes) {
-    for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
-        SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
-        kit::theme().set_mode(mode);
-        // The popover's background, as behind the review form's "Submit review".
-        QWidget window;
+namespace {
+
+// A button of `variant` beside a Cancel button on the popover's background of the theme now, as
+// behind the review form's "Submit review" or a question's answers; shown, so that it can have
+// the keyboard.
+struct ButtonOnAPopover {
+    QWidget window;
+    Button* button;
+    Button* other;
+    ButtonOnAPopover(const QString& label, kit::ButtonVariant variant)
+        : button(new Button(label, &window)), other(new Button(QStringLiteral("Cancel"), &window)) {
         QPalette palette;
         palette.setColor(QPalette::Window, kit::theme().colors().popover.to_qcolor());
         window.setPalette(palette);
         window.setAutoFillBackground(true);
-        auto* button = new Button(QStringLiteral("Submit review"), &window);
-        button->set_variant(kit::ButtonVariant::Primary);
+        button->set_variant(variant);
         button->setGeometry(QRect(QPoint(10, 10), button->sizeHint()));
-        auto* other = new Button(QStringLiteral("Cancel"), &window);
         other->setGeometry(200, 10, 80, 32);
         window.resize(300, 60);
         window.show();
         QApplication::setActiveWindow(&window);
-        const auto face = [&] { return window.grab(button->geometry()).toImage(); };
+    }
+    QImage face() { return window.grab(button->geometry()).toImage(); }
+};
+
+} // namespace
+
+TEST(Button, APrimaryButtonShowsItsFocusAndStaysReadableWhenDisabledInBothThemes) {
+    for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+        SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
+        kit::theme().set_mode(mode);
+        ButtonOnAPopover shown(QStringLiteral("Submit review"), kit::ButtonVariant::Primary);
+        Button* button = shown.button;
+        Button* other = shown.other;
+        const auto face = [&] { return shown.face(); };
         // A point of the fill just inside the edge, left of the label.
         const QPoint inside(2, button->height() / 2);
 
@@ -178,24 +194,11 @@ TEST(Button, TheKeyboardsFocusIsSeenOnEveryVariantInBothThemes) {
         kit::theme().set_mode(mode);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(mode == kit::ThemeMode::Dark ? "dark " : "light ") + c.name);
-            QWidget window;
-            QPalette palette;
-            palette.setColor(QPalette::Window, kit::theme().colors().popover.to_qcolor());
-            window.setPalette(palette);
-            window.setAutoFillBackground(true);
-            auto* button = new Button(QStringLiteral("Force push"), &window);
-            button->set_variant(c.variant);
-            button->setGeometry(QRect(QPoint(10, 10), button->sizeHint()));
-            auto* other = new Button(QStringLiteral("Cancel"), &window);
-            other->setGeometry(200, 10, 80, 32);
-            window.resize(300, 60);
-            window.show();
-            QApplication::setActiveWindow(&window);
-            const auto face = [&] { return window.grab(button->geometry()).toImage(); };
-            other->setFocus(Qt::TabFocusReason);
-            const QImage plain = face();
-            button->setFocus(Qt::TabFocusReason);
-            const QImage focused = face();
+            ButtonOnAPopover shown(QStringLiteral("Force push"), c.variant);
+            shown.other->setFocus(Qt::TabFocusReason);
+            const QImage plain = shown.face();
+            shown.button->setFocus(Qt::TabFocusReason);
+            const QImage focused = shown.face();
             ASSERT_EQ(plain.size(), focused.size());
 
             const int w = plain.width(), h = plain.height();
