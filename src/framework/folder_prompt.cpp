@@ -300,6 +300,14 @@ bool FolderPrompt::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::Wheel:
         return true;
+    case QEvent::Close:
+        // The desktop's close of the window beneath waits while the prompt asks (its answer goes
+        // to that window); the program's own closing goes on.
+        if (!event->spontaneous() || !static_cast<QWidget*>(watched)->isWindow()) return false;
+        event->ignore();
+        raise();
+        activateWindow();
+        return true;
     default:
         return false;
     }

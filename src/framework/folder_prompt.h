@@ -23,9 +23,10 @@ namespace nubex::fw {
 
 // The keyboard starts in the path field. Return there enters the folder typed, opens it when it
 // is a repository (it holds ".git"), and opens the folder shown when nothing is typed; Return on
-// a row does the same for its folder. The prompt keeps the other windows of the program from
-// input while it is open, and what is typed into them meanwhile (before the desktop has given it
-// the keyboard, say) goes to the prompt instead of being lost.
+// a row does the same for its folder. As a modal dialog, the prompt keeps the other windows of
+// the program from input while it is open; what is typed into them meanwhile (before the
+// desktop has given it the keyboard, say) goes to the prompt instead of being lost, which Qt's
+// own modality would drop.
 class FolderPrompt final : public QDialog {
     Q_OBJECT
   public:
@@ -54,8 +55,8 @@ class FolderPrompt final : public QDialog {
     void choose_folder(std::string folder);
     // The folders the typed text may go on to, for its completion.
     void offer_completions(const QString& typed);
-    // Whether an event for `widget` belongs to another window of the program, which the prompt
-    // keeps from input while it is open.
+    // Whether an event for `watched` is for another window of the program, which the prompt
+    // keeps from input (and from closing) while it is open.
     bool is_kept_from_input(const QObject* watched) const;
 
     std::function<void(std::optional<std::string>)> done_;

@@ -111,10 +111,10 @@ Task<std::optional<std::string>> SystemPlatformServices::prompt_for_folder(QWidg
                                                                            const std::string& title,
                                                                            const std::string& start) {
     auto [task, completer] = make_task<std::optional<std::string>>();
-    // Without a start folder it starts where the program was started, as a file dialog does.
-    std::error_code ec;
     // It stands over the window it was asked from, as a file dialog does.
     if (!parent) parent = QApplication::activeWindow();
+    // Without a start folder it starts where the program was started, as a file dialog does.
+    std::error_code ec;
     auto* dialog = new FolderPrompt(
         title, start.empty() ? std::filesystem::current_path(ec).string() : start,
         [completer](std::optional<std::string> folder) { completer.complete(std::move(folder)); },

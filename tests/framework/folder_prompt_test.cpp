@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "../common/contrast.h"
 
@@ -181,6 +183,24 @@ TEST(FolderPrompt, WhatIsTypedBeforeThePromptHasTheKeyboardGoesIntoItsPathField)
     ASSERT_TRUE(over.answer.has_value());
     EXPECT_EQ(*over.answer, (root.path / "repo").string());
     EXPECT_EQ(over.field->text(), QString());
+}
+
+// While the prompt asks, the window beneath takes no click and the desktop does not close it, as
+// under a modal dialog.
+TEST(FolderPrompt, TheWindowBeneathTakesNoClickAndStaysWhileThePromptAsks) {
+    OverAWindow over("/");
+    over.activate();
+    auto* other = new QLineEdit(&over.window);
+    other->show();
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(other->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), over.location());
+    // The desktop's close, as the window system delivers it.
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    qApp->notify(&over.window, &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_FALSE(over.answer.has_value());
 }
 
 // Return in the path field goes to the folder typed, opens it when it is a repository's work
