@@ -23,10 +23,12 @@ void FakePlatformServices::write_to_clipboard(const std::string& text) { clipboa
 std::string FakePlatformServices::read_from_clipboard() { return clipboard_; }
 
 Task<std::optional<std::string>> FakePlatformServices::prompt_for_folder(QWidget*,
-                                                                         const std::string& title) {
+                                                                         const std::string& title,
+                                                                         const std::string& start) {
     auto [task, completer] = make_task<std::optional<std::string>>();
     ++folder_prompts_;
     folder_prompt_title_ = title;
+    folder_prompt_start_ = start;
     open_prompts_.push_back(std::move(completer));
     return std::move(task);
 }

@@ -19,8 +19,8 @@ public:
     [[nodiscard]] Status open_downloaded_package(const std::filesystem::path& path) override;
     void write_to_clipboard(const std::string& text) override;
     std::string read_from_clipboard() override;
-    Task<std::optional<std::string>> prompt_for_folder(QWidget* parent,
-                                                       const std::string& title) override;
+    Task<std::optional<std::string>> prompt_for_folder(QWidget* parent, const std::string& title,
+                                                       const std::string& start) override;
     void raise_folder_prompt() override;
     Task<Status> write_credentials(std::string target, Credentials credentials) override;
     Task<Result<std::optional<Credentials>>> read_credentials(std::string target) override;
@@ -32,8 +32,10 @@ public:
     const std::vector<std::filesystem::path>& opened_packages() const { return opened_packages_; }
     const std::string& clipboard() const { return clipboard_; }
     std::size_t folder_prompts() const { return folder_prompts_; }
-    // The title of the last folder prompt, and how often an open one was brought to the front.
+    // The title and the start folder of the last folder prompt, and how often an open one was
+    // brought to the front.
     const std::string& folder_prompt_title() const { return folder_prompt_title_; }
+    const std::string& folder_prompt_start() const { return folder_prompt_start_; }
     std::size_t folder_prompt_raises() const { return folder_prompt_raises_; }
     // Answers the oldest open folder prompt; false when none is open.
     bool answer_folder_prompt(std::optional<std::string> path);
@@ -49,6 +51,7 @@ private:
     std::string clipboard_;
     std::size_t folder_prompts_ = 0;
     std::string folder_prompt_title_;
+    std::string folder_prompt_start_;
     std::size_t folder_prompt_raises_ = 0;
     std::vector<TaskCompleter<std::optional<std::string>>> open_prompts_;
     std::map<std::string, Credentials> credentials_;

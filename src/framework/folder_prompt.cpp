@@ -10,11 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include "core/utf8.h"
@@ -34,9 +39,25 @@ std::string parent_of(const std::string& folder) {
     return folder.substr(0, slash);
 }
 
-// The folders in `folder`, hidden ones left out, sorted without regard to case; none when it
-// cannot be read (`error` says why).
-std::optional<std::vector<std::string>> subfolders(const std::string& folder, std::string& error) {
+// The folder `path` names, without "." and ".." steps and without a trailing "/".
+std::string normalized(const std::string& path) {
+    std::string folder = std::filesystem::path(path).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// A folder that holds ".git" (a folder, or the file a linked work tree or submodule has) is a
+// repository's work tree.
+bool is_repository(const std::string& folder) {
+    struct stat st {};
+    return ::stat(joined(folder, ".git").c_str(), &st) == 0;
+}
+
+// The folders in `folder`, hidden ones left out unless `hidden`, sorted without regard to case;
+// none when it cannot be read (`error` says why).
+std::optional<std::vector<std::string>> subfolders(const std::string& folder, std::string& error,
+                                                   bool hidden = false) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         error = std::strerror(errno);
@@ -45,7 +66,8 @@ std::optional<std::vector<std::string>> subfolders(const std::string& folder, st
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.empty() || name.front() == '.') continue;
+        if (name.empty() || name == "." || name == ".." || (name.front() == '.' && !hidden))
+            continue;
         struct stat st {};
         if (::stat(joined(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             names.push_back(name);
@@ -71,7 +93,29 @@ FolderPrompt::FolderPrompt(const std::string& title, std::string start,
     setObjectName(QStringLiteral("folder-prompt"));
     setWindowTitle(to_qstring(title));
     resize(560, 460);
+    // The keyboard's place is seen at once, in the colours of the program's theme: a ring in
+    // the text colour round the field, the list or the button that has it.
+    setStyleSheet(QStringLiteral(
+        "QLineEdit:focus { border: 2px solid palette(text); padding: 1px 5px; }"
+        // A list's frame keeps the width it was laid out with: only its colour changes.
+        "QListWidget { border: 2px solid palette(mid); }"
+        "QListWidget:focus { border-color: palette(text); }"
+        "QPushButton { background: palette(button); color: palette(button-text);"
+        " border: 1px solid palette(mid); border-radius: 6px; padding: 5px 14px; }"
+        "QPushButton:hover { border-color: palette(text); }"
+        "QPushButton:focus { border: 2px solid palette(text); padding: 4px 13px; }"));
     auto* column = new QVBoxLayout(this);
+
+    location_ = new QLineEdit(this);
+    location_->setObjectName(QStringLiteral("folder-prompt-location"));
+    location_->setPlaceholderText(QStringLiteral("Go to folder..."));
+    completions_ = new QStringListModel(this);
+    completer_ = new QCompleter(completions_, this);
+    completer_->setObjectName(QStringLiteral("folder-prompt-completer"));
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    completer_->setCaseSensitivity(Qt::CaseSensitive);
+    location_->setCompleter(completer_);
+    column->addWidget(location_);
 
     auto* top = new QHBoxLayout;
     auto* up = new QPushButton(QStringLiteral("Up"), this);
@@ -83,11 +127,6 @@ FolderPrompt::FolderPrompt(const std::string& title, std::string start,
     top->addWidget(up);
     top->addWidget(where_, 1);
     column->addLayout(top);
-
-    location_ = new QLineEdit(this);
-    location_->setObjectName(QStringLiteral("folder-prompt-location"));
-    location_->setPlaceholderText(QStringLiteral("Go to folder..."));
-    column->addWidget(location_);
 
     folders_ = new QListWidget(this);
     folders_->setObjectName(QStringLiteral("folder-prompt-folders"));
@@ -111,27 +150,37 @@ FolderPrompt::FolderPrompt(const std::string& title, std::string start,
     buttons->addWidget(cancel);
     buttons->addWidget(open_);
     column->addLayout(buttons);
+    // The path field, the folders, then the buttons.
+    setTabOrder(location_, folders_);
+    setTabOrder(folders_, up);
+    setTabOrder(up, cancel);
+    setTabOrder(cancel, open_);
 
     connect(up, &QPushButton::clicked, this, [this] { show_folder(parent_of(folder_)); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(open_, &QPushButton::clicked, this, &FolderPrompt::choose);
     connect(folders_, &QListWidget::itemActivated, this, &FolderPrompt::enter);
-    connect(location_, &QLineEdit::returnPressed, this, [this] {
-        // A typed path is text: it names a folder whose name is UTF-8.
-        std::string typed = to_std(location_->text().trimmed());
-        if (typed.empty()) return;
-        if (typed.front() != '/') typed = joined(folder_, typed);
-        if (show_folder(typed)) location_->clear();
-    });
+    connect(location_, &QLineEdit::returnPressed, this, &FolderPrompt::enter_typed);
+    // Connected before the field asks its completer, which then offers the folders of now.
+    connect(location_, &QLineEdit::textEdited, this, &FolderPrompt::offer_completions);
 
     if (start.empty() || start.front() != '/' || !show_folder(start)) show_folder("/");
-    folders_->setFocus();
+    location_->setFocus();
+    // Until it closes, what the other windows would get goes to the prompt (see eventFilter).
+    qApp->installEventFilter(this);
+}
+
+FolderPrompt::~FolderPrompt() { qApp->removeEventFilter(this); }
+
+void FolderPrompt::open_prompt() {
+    show();
+    raise();
+    activateWindow();
+    location_->setFocus();
 }
 
 bool FolderPrompt::show_folder(const std::string& path) {
-    std::string folder = std::filesystem::path(path).lexically_normal().string();
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    std::string folder = normalized(path);
     std::string error;
     const auto names = subfolders(folder, error);
     if (!names) {
@@ -150,11 +199,31 @@ bool FolderPrompt::show_folder(const std::string& path) {
     return true;
 }
 
+void FolderPrompt::go_to(const std::string& path) {
+    const std::string folder = normalized(path);
+    if (is_repository(folder)) return choose_folder(folder);
+    if (show_folder(folder)) location_->clear();
+}
+
+void FolderPrompt::enter_typed() {
+    // Return on a completion picked in its list: the completer writes it into the field after
+    // the field has had the key, so the path is taken once it is there.
+    if (completer_->popup()->isVisible() && completer_->popup()->currentIndex().isValid()) {
+        QMetaObject::invokeMethod(this, &FolderPrompt::enter_typed, Qt::QueuedConnection);
+        return;
+    }
+    // A typed path is text: it names a folder whose name is UTF-8. Nothing typed: the folder
+    // shown (or the row chosen in it) is the answer, as Open gives.
+    std::string typed = to_std(location_->text().trimmed());
+    if (typed.empty()) return choose();
+    if (typed.front() != '/') typed = joined(folder_, typed);
+    go_to(typed);
+}
+
 void FolderPrompt::enter(QListWidgetItem* item) {
     if (!item) return;
     const QByteArray name = item->data(Qt::UserRole).toByteArray();
-    show_folder(
-        joined(folder_, std::string(name.constData(), static_cast<std::size_t>(name.size()))));
+    go_to(joined(folder_, std::string(name.constData(), static_cast<std::size_t>(name.size()))));
 }
 
 void FolderPrompt::choose() {
@@ -164,13 +233,84 @@ void FolderPrompt::choose() {
         chosen =
             joined(folder_, std::string(name.constData(), static_cast<std::size_t>(name.size())));
     }
-    if (done_) std::exchange(done_, nullptr)(std::move(chosen));
+    choose_folder(std::move(chosen));
+}
+
+void FolderPrompt::choose_folder(std::string folder) {
+    if (done_) std::exchange(done_, nullptr)(std::move(folder));
     accept();
 }
 
+void FolderPrompt::offer_completions(const QString& typed) {
+    // The folders of the folder the text names up to its last "/" (the one shown when it has
+    // none), each written as the text goes on to it; hidden ones once a "." starts the name.
+    const qsizetype slash = typed.lastIndexOf(QLatin1Char('/'));
+    const QString head = slash < 0 ? QString() : typed.left(slash + 1);
+    std::string folder = to_std(head);
+    if (folder.empty())
+        folder = folder_;
+    else if (folder.front() != '/')
+        folder = joined(folder_, folder);
+    std::string error;
+    const auto names = subfolders(folder, error, typed.mid(slash + 1).startsWith(QLatin1Char('.')));
+    QStringList offered;
+    if (names) {
+        for (const std::string& name : *names)
+            if (utf8::is_valid(name)) offered << head + to_qstring(name);
+    }
+    completions_->setStringList(offered);
+}
+
 void FolderPrompt::done(int result) {
+    qApp->removeEventFilter(this);
     if (done_) std::exchange(done_, nullptr)(std::nullopt);
     QDialog::done(result);
+}
+
+bool FolderPrompt::is_kept_from_input(const QObject* watched) const {
+    if (!isVisible() || !watched->isWidgetType()) return false;
+    const QWidget* window = static_cast<const QWidget*>(watched)->window();
+    // The prompt's own popups (its completion list) and tooltips take their input.
+    return window != this && (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog);
+}
+
+bool FolderPrompt::eventFilter(QObject* watched, QEvent* event) {
+    if (!is_kept_from_input(watched)) return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // No shortcut of the window beneath runs: the key comes as a key press, taken below.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // Typed while the desktop still gave the keyboard to the window beneath (the prompt had
+        // not finished showing): it belongs to the prompt.
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        QKeyEvent moved(key->type(), key->key(), key->modifiers(), key->text(),
+                        key->isAutoRepeat(), static_cast<quint16>(key->count()));
+        QWidget* target = focusWidget() ? focusWidget() : location_;
+        QCoreApplication::sendEvent(target, &moved);
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        raise();
+        activateWindow();
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+        return true;
+    case QEvent::Close:
+        // The desktop's close of the window beneath waits while the prompt asks (its answer goes
+        // to that window); the program's own closing goes on.
+        if (!event->spontaneous() || !static_cast<QWidget*>(watched)->isWindow()) return false;
+        event->ignore();
+        raise();
+        activateWindow();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace nubex::fw

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -107,17 +108,20 @@ std::string SystemPlatformServices::read_from_clipboard() {
 }
 
 Task<std::optional<std::string>> SystemPlatformServices::prompt_for_folder(QWidget* parent,
-                                                                           const std::string& title) {
+                                                                           const std::string& title,
+                                                                           const std::string& start) {
     auto [task, completer] = make_task<std::optional<std::string>>();
-    // It starts where the program was started, as a file dialog does.
+    // It stands over the window it was asked from, as a file dialog does.
+    if (!parent) parent = QApplication::activeWindow();
+    // Without a start folder it starts where the program was started, as a file dialog does.
     std::error_code ec;
     auto* dialog = new FolderPrompt(
-        title, std::filesystem::current_path(ec).string(),
+        title, start.empty() ? std::filesystem::current_path(ec).string() : start,
         [completer](std::optional<std::string> folder) { completer.complete(std::move(folder)); },
         parent);
     folder_dialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    dialog->open_prompt();
     return std::move(task);
 }
 

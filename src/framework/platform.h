@@ -47,10 +47,12 @@ public:
     virtual void write_to_clipboard(const std::string& text) = 0;
     virtual std::string read_from_clipboard() = 0;
 
-    // Asks for a folder without blocking the UI thread, in a dialog titled `title`: the task
-    // finishes with the chosen path, or nothing when the user cancels.
+    // Asks for a folder without blocking the UI thread, in a dialog titled `title` that starts
+    // in the folder `start` (where the program was started when empty): the task finishes with
+    // the chosen path, or nothing when the user cancels.
     virtual Task<std::optional<std::string>> prompt_for_folder(QWidget* parent,
-                                                               const std::string& title) = 0;
+                                                               const std::string& title,
+                                                               const std::string& start) = 0;
     // Brings the folder prompt that is open to the front; nothing when none is.
     virtual void raise_folder_prompt() = 0;
 
@@ -73,8 +75,8 @@ public:
     [[nodiscard]] Status open_downloaded_package(const std::filesystem::path& path) override;
     void write_to_clipboard(const std::string& text) override;
     std::string read_from_clipboard() override;
-    Task<std::optional<std::string>> prompt_for_folder(QWidget* parent,
-                                                       const std::string& title) override;
+    Task<std::optional<std::string>> prompt_for_folder(QWidget* parent, const std::string& title,
+                                                       const std::string& start) override;
     void raise_folder_prompt() override;
     Task<Status> write_credentials(std::string target, Credentials credentials) override;
     Task<Result<std::optional<Credentials>>> read_credentials(std::string target) override;

@@ -8,6 +8,7 @@
 #include "framework/action.h"
 
 #include <QColor>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -255,6 +256,11 @@ void Button::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
+void Button::focusInEvent(QFocusEvent* event) {
+    focus_from_pointer_ = event->reason() == Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void Button::enterEvent(QEnterEvent* event) {
     hovered_ = true;
     update();
@@ -342,13 +348,23 @@ void Button::paint_face(QPainter& p) {
     p.drawRoundedRect(r, radius, radius);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(c.ring.to_qcolor(), 1));
-        p.drawRoundedRect(r, radius, radius);
         // The ring's colour hardly shows on a filled button (a light ring on the dark theme's
-        // white primary): a line in the label's colour inside the edge marks the focus there.
-        if (bg.a >= 0.5f && !selected_) {
-            p.setPen(QPen(fg_color, 1.5));
-            p.drawRoundedRect(r.adjusted(2.25, 2.25, -2.25, -2.25), radius - 2, radius - 2);
+        // white primary, a grey one on red) nor on the light page. The keyboard's focus is seen
+        // at a glance: the edge in the page's text colour, which stands out from the page, and a
+        // line in the label's colour inside it, which stands out from the face, in every variant
+        // and theme.
+        if (!focus_from_pointer_) {
+            p.setPen(QPen(c.foreground.to_qcolor(), 1));
+            p.drawRoundedRect(r, radius, radius);
+            p.setPen(QPen(fg_color, 2));
+            p.drawRoundedRect(r.adjusted(2.5, 2.5, -2.5, -2.5), radius - 2.5, radius - 2.5);
+        } else {
+            p.setPen(QPen(c.ring.to_qcolor(), 1));
+            p.drawRoundedRect(r, radius, radius);
+            if (bg.a >= 0.5f && !selected_) {
+                p.setPen(QPen(fg_color, 1.5));
+                p.drawRoundedRect(r.adjusted(2.25, 2.25, -2.25, -2.25), radius - 2, radius - 2);
+            }
         }
     }
 

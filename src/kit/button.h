@@ -72,6 +72,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +100,8 @@ private:
     bool loading_ = false;
     bool selected_ = false;
     bool hovered_ = false;
+    // The focus came with a click: the ring stays light, as the pointer shows where it is.
+    bool focus_from_pointer_ = false;
     QString tooltip_text_;
     QString tooltip_keystroke_;
     std::unique_ptr<fw::Action> tooltip_action_;

@@ -30,6 +30,8 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         viewport()->setAutoFillBackground(false);
+        // No Tab stop of its own: Page Up and Page Down scroll it from the dialog's answers.
+        setFocusPolicy(Qt::NoFocus);
     }
     QSize sizeHint() const override {
         return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
@@ -63,7 +65,9 @@ Dialog::Dialog(QWidget* parent)
     : QFrame(parent), layout_(new QVBoxLayout(this)), header_(new QHBoxLayout()),
       title_(new Label({}, this)), close_button_(new Button({}, this)) {
     setObjectName(QStringLiteral("dialog"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The frame takes the keyboard only when nothing inside can (Escape then reaches it); a
+    // click on its text leaves the focus on the answer that has it.
+    setFocusPolicy(Qt::TabFocus);
     setAutoFillBackground(true);
     setFrameShape(QFrame::StyledPanel);
     const auto& t = Theme::global();
@@ -85,6 +89,7 @@ Dialog::Dialog(QWidget* parent)
     close_button_->set_variant(ButtonVariant::Ghost);
     close_button_->set_button_size(ButtonSize::Small);
     close_button_->set_tooltip(QStringLiteral("Close"));
+    close_button_->setFocusPolicy(Qt::NoFocus);
     connect(close_button_, &Button::clicked, this, [this] { cancel(); });
     header_->addWidget(close_button_, 0, Qt::AlignTop);
     layout_->addLayout(header_);
@@ -174,12 +179,15 @@ void Dialog::set_buttons(const DialogButtonProps& props) {
     }
     auto* confirm_button = new Button(props.confirm_label, footer_);
     default_button_ = props.cancel_is_default && cancel_button ? cancel_button : confirm_button;
+    safe_answer_ = cancel_button ? cancel_button : confirm_button;
     confirm_button->setObjectName(QStringLiteral("dialog-confirm"));
     confirm_button->set_variant(props.confirm_variant);
     connect(confirm_button, &Button::clicked, this, [this] { confirm(); });
     row->addWidget(confirm_button);
     layout_->addWidget(footer_);
 }
+
+Button* Dialog::safe_answer() const { return safe_answer_; }
 
 void Dialog::confirm() {
     if (closed_) return;

@@ -34,7 +34,9 @@ struct DialogButtonProps {
 // buttons and a close button. The confirm and cancel handlers answer whether the dialog may
 // close; without a handler it closes. Escape, a click outside it and the close button take the
 // cancel path; Enter presses the focused footer button, else the default one (the confirm
-// button unless the buttons say cancel is the default). Dialogs are
+// button unless the buttons say cancel is the default). A question (answers and no field to
+// type in) opens with the keyboard on its safe answer; Tab goes through the answers, never to
+// the close button, which is for the pointer (Escape does what it does). Dialogs are
 // made by `Root::open_dialog`, which owns them.
 class Dialog : public QFrame {
     Q_OBJECT
@@ -81,6 +83,9 @@ public:
     // Shows the footer with the two buttons.
     void set_buttons(const DialogButtonProps& props);
     void set_on_confirm(Handler handler) { on_confirm_ = std::move(handler); }
+    // The answer that leaves everything as it was: the cancel button, else the confirm button
+    // of a dialog that has only that one; none without buttons.
+    Button* safe_answer() const;
     void set_on_cancel(Handler handler) { on_cancel_ = std::move(handler); }
 
     // The confirm button's path: runs the handler and closes when it agrees.
@@ -115,6 +120,7 @@ private:
     QWidget* body_ = nullptr;
     QWidget* footer_ = nullptr;
     QPointer<Button> default_button_;
+    QPointer<Button> safe_answer_;
     Handler on_confirm_;
     Handler on_cancel_;
     Frame frame_;

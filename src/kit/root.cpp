@@ -512,10 +512,16 @@ void Root::on_dialog_closed(Dialog* dialog) {
         dialog_layer_->hide();
     }
     if (was_top) {
-        if (!dialogs_.empty()) {
-            focus_into(dialogs_.back().dialog);
-        } else {
+        if (dialogs_.empty()) {
             return_focus(focus_before);
+        } else if (Dialog* below = dialogs_.back().dialog; focus_before &&
+                   below->isAncestorOf(focus_before) && focus_before->isVisible() &&
+                   focus_before->isEnabled()) {
+            // A question asked over a dialog gives the keyboard back to the field of that
+            // dialog where it was.
+            focus_before->setFocus(Qt::OtherFocusReason);
+        } else {
+            focus_into(below);
         }
     }
     Q_EMIT dialogs_changed();
@@ -730,13 +736,21 @@ void Root::keep_focus_in_overlay(QWidget* now) {
 }
 
 void Root::focus_into(QWidget* widget) {
-    // A text field inside takes the focus; otherwise the container itself does, so Escape
-    // reaches it.
+    // A text field inside takes the focus; else a question's safe answer does, drawn with its
+    // focus ring, so that Enter, Space and the first look land on what keeps things as they
+    // are; otherwise the container itself does, so Escape reaches it.
     const auto children = widget->findChildren<QWidget*>();
     for (QWidget* child : children) {
         if ((qobject_cast<QLineEdit*>(child) || qobject_cast<QPlainTextEdit*>(child)) &&
             child->isVisibleTo(widget) && child->isEnabled()) {
             child->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (auto* dialog = qobject_cast<Dialog*>(widget)) {
+        Button* safe = dialog->safe_answer();
+        if (safe && safe->isVisibleTo(dialog) && safe->isEnabled()) {
+            safe->setFocus(Qt::TabFocusReason);
             return;
         }
     }

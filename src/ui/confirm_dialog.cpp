@@ -1,7 +1,5 @@
 #include "ui/confirm_dialog.h"
 
-#include <QAbstractButton>
-
 #include "framework/executor.h"
 #include "framework/strings.h"
 #include "kit/dialog.h"
@@ -66,9 +64,8 @@ kit::Dialog& ConfirmDialog::into_dialog(kit::Dialog& dialog) && {
 kit::DialogHandle open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& spec,
                                       std::function<void()> on_confirm,
                                       std::function<void()> on_cancel) {
-    kit::DialogHandle dialog = root.open_dialog([&root, &spec, on_confirm = std::move(on_confirm),
-                                                 on_cancel = std::move(on_cancel)](
-                                                    kit::Dialog& dialog) mutable {
+    return root.open_dialog([&root, &spec, on_confirm = std::move(on_confirm),
+                             on_cancel = std::move(on_cancel)](kit::Dialog& dialog) mutable {
         if (!spec.id.empty()) dialog.setObjectName(fw::to_qstring(spec.id));
         auto confirm = ConfirmDialog(fw::to_qstring(spec.title), fw::to_qstring(spec.body))
                            .confirm_label(fw::to_qstring(spec.confirm_label))
@@ -86,13 +83,6 @@ kit::DialogHandle open_confirm_dialog(kit::Root& root, const ConfirmDialogSpec& 
         if (spec.danger) confirm = std::move(confirm).confirm_variant(kit::ButtonVariant::Danger);
         std::move(confirm).into_dialog(dialog);
     });
-    // A question whose confirmation destroys something starts on the safe answer, with its
-    // focus ring on: Enter, Space and the first look all land on what keeps things as they are.
-    if (spec.danger && dialog) {
-        if (auto* keep = dialog->findChild<QAbstractButton*>(QStringLiteral("dialog-cancel")))
-            keep->setFocus(Qt::TabFocusReason);
-    }
-    return dialog;
 }
 
 } // namespace nubex::ui

@@ -69,9 +69,10 @@ TEST(FakePlatformServices, RecordsClipboardFolderPromptsAndCredentials) {
     EXPECT_EQ(platform.read_from_clipboard(), "abc");
 
     std::optional<std::optional<std::string>> chosen;
-    auto prompt = platform.prompt_for_folder(nullptr, "Pick one").then(
+    auto prompt = platform.prompt_for_folder(nullptr, "Pick one", "/repos").then(
         &receiver, [&](std::optional<std::string> path) { chosen = std::move(path); });
     EXPECT_EQ(platform.folder_prompts(), 1u);
+    EXPECT_EQ(platform.folder_prompt_start(), "/repos");
     EXPECT_TRUE(platform.answer_folder_prompt("/repos/a"));
     executor.run_until_idle();
     ASSERT_TRUE(chosen.has_value());

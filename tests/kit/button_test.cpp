@@ -1,5 +1,6 @@
 #include "kit/button.h"
 
+#include "../common/contrast.h"
 #include "../common/theme_colours.h"
 #include "kit/keys.h"
 #include "kit/theme.h"
@@ -114,21 +115,32 @@ TEST(KitButton, TheTooltipsKeystrokeTakesTheColoursOfAThemeSwitchedTo) {
     EXPECT_EQ(plain.toolTip(), QStringLiteral("Plain"));
 }
 
+using nubex::testing::contrast;
+
 namespace {
 
-// Relative luminance and contrast ratio, as the accessibility guidelines define them.
-double luminance(QColor c) {
-    const auto channel = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+// A button of `variant` beside a Cancel button on the popover's background of the theme now, as
+// behind the review form's "Submit review" or a question's answers; shown, so that it can have
+// the keyboard.
+struct ButtonOnAPopover {
+    QWidget window;
+    Button* button;
+    Button* other;
+    ButtonOnAPopover(const QString& label, kit::ButtonVariant variant)
+        : button(new Button(label, &window)), other(new Button(QStringLiteral("Cancel"), &window)) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, kit::theme().colors().popover.to_qcolor());
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        button->set_variant(variant);
+        button->setGeometry(QRect(QPoint(10, 10), button->sizeHint()));
+        other->setGeometry(200, 10, 80, 32);
+        window.resize(300, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    QImage face() { return window.grab(button->geometry()).toImage(); }
+};
 
 } // namespace
 
@@ -136,21 +148,10 @@ TEST(Button, APrimaryButtonShowsItsFocusAndStaysReadableWhenDisabledInBothThemes
     for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
         SCOPED_TRACE(mode == kit::ThemeMode::Dark ? "dark" : "light");
         kit::theme().set_mode(mode);
-        // The popover's background, as behind the review form's "Submit review".
-        QWidget window;
-        QPalette palette;
-        palette.setColor(QPalette::Window, kit::theme().colors().popover.to_qcolor());
-        window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        auto* button = new Button(QStringLiteral("Submit review"), &window);
-        button->set_variant(kit::ButtonVariant::Primary);
-        button->setGeometry(QRect(QPoint(10, 10), button->sizeHint()));
-        auto* other = new Button(QStringLiteral("Cancel"), &window);
-        other->setGeometry(200, 10, 80, 32);
-        window.resize(300, 60);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        const auto face = [&] { return window.grab(button->geometry()).toImage(); };
+        ButtonOnAPopover shown(QStringLiteral("Submit review"), kit::ButtonVariant::Primary);
+        Button* button = shown.button;
+        Button* other = shown.other;
+        const auto face = [&] { return shown.face(); };
         // A point of the fill just inside the edge, left of the label.
         const QPoint inside(2, button->height() / 2);
 
@@ -171,6 +172,51 @@ TEST(Button, APrimaryButtonShowsItsFocusAndStaysReadableWhenDisabledInBothThemes
             for (int x = 8; x < disabled.width() - 8; ++x)
                 best = std::max(best, contrast(disabled.pixelColor(x, y), fill));
         EXPECT_GE(best, 4.5);
+    }
+    kit::theme().set_mode(kit::ThemeMode::Light);
+}
+
+// A button the keyboard reaches marks it so that it is seen at a glance, whatever its variant and
+// theme (a red Delete, a white primary on the dark theme, a ghost icon on the page): the pixels
+// that differ from the unfocused button by a contrast of 3:1 at least make a line of 2 px or
+// more all round it.
+TEST(Button, TheKeyboardsFocusIsSeenOnEveryVariantInBothThemes) {
+    struct Case {
+        const char* name;
+        kit::ButtonVariant variant;
+    };
+    const Case cases[] = {{"primary", kit::ButtonVariant::Primary},
+                          {"secondary", kit::ButtonVariant::Secondary},
+                          {"outline", kit::ButtonVariant::Outline},
+                          {"ghost", kit::ButtonVariant::Ghost},
+                          {"danger", kit::ButtonVariant::Danger}};
+    for (const auto mode : {kit::ThemeMode::Light, kit::ThemeMode::Dark}) {
+        kit::theme().set_mode(mode);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(mode == kit::ThemeMode::Dark ? "dark " : "light ") + c.name);
+            ButtonOnAPopover shown(QStringLiteral("Force push"), c.variant);
+            shown.other->setFocus(Qt::TabFocusReason);
+            const QImage plain = shown.face();
+            shown.button->setFocus(Qt::TabFocusReason);
+            const QImage focused = shown.face();
+            ASSERT_EQ(plain.size(), focused.size());
+
+            const int w = plain.width(), h = plain.height();
+            int marked = 0;
+            bool top = false, bottom = false, left = false, right = false;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (contrast(focused.pixelColor(x, y), plain.pixelColor(x, y)) < 3.0) continue;
+                    ++marked;
+                    top |= y < h / 4;
+                    bottom |= y >= h - h / 4;
+                    left |= x < h / 4;
+                    right |= x >= w - h / 4;
+                }
+            EXPECT_TRUE(top && bottom && left && right) << "not all round";
+            // A line of 2 px along the sides of the button, a few pixels in from its edge.
+            EXPECT_GE(marked, 2 * 2 * ((w - 8) + (h - 8)));
+        }
     }
     kit::theme().set_mode(kit::ThemeMode::Light);
 }

@@ -403,3 +403,28 @@ TEST_F(RootTest, AWrappedMessageGetsTheHeightItsLinesTakeAtTheDialogsWidth) {
     EXPECT_LE(message->mapTo(dialog.data(), QPoint(0, message->height())).y(),
               confirm->mapTo(dialog.data(), QPoint(0, 0)).y());
 }
+
+// A question asked over a dialog (typed text about to be dropped) gives the keyboard back to the
+// field of that dialog where it was, not to its first field.
+TEST_F(RootTest, AQuestionOverADialogGivesTheKeyboardBackToTheFieldThatHadIt) {
+    TextInput* second = nullptr;
+    DialogHandle form = root->open_dialog([&](Dialog& d) {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->addWidget(new TextInput(InputMode::SingleLine, body));
+        second = new TextInput(InputMode::MultiLine, body);
+        column->addWidget(second);
+        d.set_body(body);
+    });
+    second->focus_input();
+    ASSERT_TRUE(second->has_input_focus());
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        DialogHandle question = open_simple_dialog();
+        ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("dialog-cancel"));
+        QTest::keyClick(QApplication::focusWidget(), key);
+        settle();
+        EXPECT_FALSE(question);
+        EXPECT_TRUE(second->has_input_focus()) << key;
+    }
+    EXPECT_TRUE(form);
+}

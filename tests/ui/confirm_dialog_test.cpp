@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -102,27 +104,30 @@ TEST(ConfirmDialog, SecondCallbackReplacesAndReleasesTheFirst) {
     EXPECT_EQ(root.dialog_count(), 0);
 }
 
-TEST(ConfirmDialog, EnterPressesTheDefaultButtonWhichIsCancelWhenTheConfirmationDeletesOrDiscards) {
+TEST(ConfirmDialog, EnterPressesTheFocusedAnswerElseTheDefaultWhichIsCancelWhenTheConfirmationDeletes) {
     struct Case {
         const char* name;
         bool danger;
         Qt::Key key;
-        const char* focused_button; // none: the dialog as it opened
+        // Where the keyboard is: none, as the question opened; "dialog", the frame itself.
+        const char* focused;
         bool confirmed;
         bool cancelled;
     };
     const Case cases[] = {
-        {"Enter", false, Qt::Key_Return, nullptr, true, false},
-        {"keypad Enter", false, Qt::Key_Enter, nullptr, true, false},
+        // Every question opens on its safe answer: Enter keeps things as they are.
+        {"Enter", false, Qt::Key_Return, nullptr, false, true},
+        {"keypad Enter", false, Qt::Key_Enter, nullptr, false, true},
         {"Escape", false, Qt::Key_Escape, nullptr, false, true},
-        {"Enter on Cancel", false, Qt::Key_Return, "dialog-cancel", false, true},
         {"Enter on the confirm button", false, Qt::Key_Return, "dialog-confirm", true, false},
-        // A destructive question keeps the safe answer on Enter; only a deliberate move to the
-        // confirm button confirms by key.
+        {"Enter on the frame", false, Qt::Key_Return, "dialog", true, false},
         {"danger: Enter", true, Qt::Key_Return, nullptr, false, true},
         {"danger: keypad Enter", true, Qt::Key_Enter, nullptr, false, true},
         {"danger: Escape", true, Qt::Key_Escape, nullptr, false, true},
         {"danger: Enter on the confirm button", true, Qt::Key_Return, "dialog-confirm", true, false},
+        // A destructive question keeps the safe answer on Enter wherever the keyboard is in it;
+        // only a deliberate move to the confirm button confirms by key.
+        {"danger: Enter on the frame", true, Qt::Key_Return, "dialog", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +145,10 @@ TEST(ConfirmDialog, EnterPressesTheDefaultButtonWhichIsCancelWhenTheConfirmation
         });
         ASSERT_TRUE(handle);
         pump();
-        if (c.focused_button) button(handle, c.focused_button)->setFocus();
+        if (c.focused && std::string_view(c.focused) == "dialog")
+            handle->setFocus();
+        else if (c.focused)
+            button(handle, c.focused)->setFocus();
         press(c.key);
         EXPECT_EQ(confirmed, c.confirmed ? 1 : 0);
         EXPECT_EQ(cancelled, c.cancelled ? 1 : 0);
@@ -148,14 +156,14 @@ TEST(ConfirmDialog, EnterPressesTheDefaultButtonWhichIsCancelWhenTheConfirmation
     }
 }
 
-// A question whose confirmation destroys something (typed text, a comment) opens with the
-// keyboard on its safe answer, drawn with its focus ring; Tab goes on from there, not to the
-// close button. A plain question keeps the dialog itself focused, as before.
-TEST(ConfirmDialog, ADestructiveQuestionOpensOnItsSafeAnswer) {
+// Every question opens with the keyboard on its safe answer, drawn with its focus ring, plain
+// ones as well as those whose confirmation destroys something (typed text, a comment, unsaved
+// edits); Tab goes round its answers, never to the close button, which is for the pointer.
+TEST(ConfirmDialog, EveryQuestionOpensOnItsSafeAnswerAndTabGoesRoundItsAnswers) {
     struct Case {
         const char* name;
         std::function<kit::DialogHandle(kit::Root&)> open;
-        const char* focused; // none: the dialog itself
+        std::vector<const char*> tab_order; // from the answer it opens on, round to it again
     };
     const Case cases[] = {
         {"Discard unsent text?",
@@ -164,42 +172,47 @@ TEST(ConfirmDialog, ADestructiveQuestionOpensOnItsSafeAnswer) {
                                                QStringLiteral("What you typed has not been sent."),
                                                [] {});
          },
-         "dialog-cancel"},
+         {"dialog-cancel", "dialog-confirm"}},
         {"a destructive question",
          [](kit::Root& root) {
              return open_confirm_dialog(
                  root, {"", "Delete comment?", "It goes for good.", "Delete", "Cancel", true},
                  [] {});
          },
-         "dialog-cancel"},
+         {"dialog-cancel", "dialog-confirm"}},
         {"a plain question",
          [](kit::Root& root) {
              return open_confirm_dialog(
                  root, {"", "Open the file?", "It opens.", "Open", "Cancel", false}, [] {});
          },
-         nullptr},
+         {"dialog-cancel", "dialog-confirm"}},
+        {"Unsaved changes",
+         [](kit::Root& root) {
+             show_unsaved_changes(root.view(), QStringLiteral("t"), QStringLiteral("a.txt"),
+                                  [](UnsavedChoice) {});
+             return kit::DialogHandle(root.top_dialog());
+         },
+         {"dialog-cancel", "dialog-confirm", "t-unsaved-discard"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         kit::Root root;
+        root.set_view(new QWidget);
         root.resize(600, 400);
         show_window(root);
         const kit::DialogHandle handle = c.open(root);
         ASSERT_TRUE(handle);
         pump();
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        if (!c.focused) {
-            EXPECT_EQ(focused, handle.data());
-            continue;
+        for (const char* name : c.tab_order) {
+            SCOPED_TRACE(name);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName().toStdString(), name);
+            QTest::keyClick(focused, Qt::Key_Tab);
+            pump();
         }
-        EXPECT_EQ(focused, button(handle, c.focused));
-        EXPECT_TRUE(button(handle, c.focused)->hasFocus()) << "no focus ring";
-        QTest::keyClick(focused, Qt::Key_Tab);
-        pump();
-        EXPECT_NE(QApplication::focusWidget(), button(handle, "dialog-close"))
-            << "Tab went to the close button";
-        EXPECT_TRUE(handle->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(QApplication::focusWidget(), button(handle, c.tab_order.front()))
+            << "Tab went round more than the answers";
     }
 }
 
@@ -217,6 +230,7 @@ TEST(ConfirmDialog, EnterLeavesADialogOpenWhileItsConfirmRefusesOrIsDisabled) {
             .into_dialog(d);
     });
     pump();
+    button(handle, "dialog-confirm")->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Return);
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(root.dialog_count(), 1);

@@ -24,6 +24,7 @@
 #include "support/pr_changes_fixture.h"
 #include "support/pr_fixtures.h"
 #include "ui/github_url.h"
+#include "workspace/git_page/git_file_list_widget.h"
 #include "workspace/git_page/git_page.h"
 #include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/github_pr_page/github_pr_page.h"
@@ -55,15 +56,56 @@ class KeyboardAfterActionTest : public WorkspaceWindow {
         settle();
     }
 
+    // Runs git in `at` as the test's user; `may_fail` for a step that stops on a conflict.
+    static void git(const std::filesystem::path& at, std::vector<std::string> args,
+                    bool may_fail = false) {
+        std::vector<std::string> all{"-c", "user.name=Test", "-c", "user.email=test@example.com"};
+        all.insert(all.end(), args.begin(), args.end());
+        const auto run = git::run_git(at.string(), all);
+        ASSERT_TRUE(run && (may_fail || run->exit_code == 0)) << args.front();
+    }
+    // The repository "repo" of the test's folder, with a.txt committed on main; `prepare` then
+    // brings it into the state a case needs, and the Git page opens it.
+    void open_repository_after(const std::function<void(const std::filesystem::path&)>& prepare) {
+        const auto dir = config::testing::ConfigFolder::root_ / "repo";
+        std::filesystem::create_directories(dir);
+        git(dir, {"init", "-q", "-b", "main"});
+        std::ofstream(dir / "a.txt") << "one\n";
+        git(dir, {"add", "a.txt"});
+        git(dir, {"commit", "-q", "-m", "one"});
+        prepare(dir);
+        git_page().on_repository_selected(dir.string());
+        go_to("/git");
+    }
+    // A merge (or a cherry-pick) of topic stopped on its conflict in a.txt.
+    void open_stopped_repository(const char* command) {
+        open_repository_after([command](const std::filesystem::path& dir) {
+            git(dir, {"checkout", "-q", "-b", "topic"});
+            std::ofstream(dir / "a.txt") << "topic\n";
+            git(dir, {"commit", "-q", "-am", "topic"});
+            git(dir, {"checkout", "-q", "main"});
+            std::ofstream(dir / "a.txt") << "main\n";
+            git(dir, {"commit", "-q", "-am", "main"});
+            git(dir, {command, "topic"}, true);
+        });
+    }
+    std::filesystem::path repo_dir() const { return config::testing::ConfigFolder::root_ / "repo"; }
+    // The text of `name` in the repository's work tree.
+    std::string work_file(const char* name) const {
+        std::ifstream in(repo_dir() / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Types into the editor of the file the page shows, with a click into it first.
+    void type_into_editor(const QString& text) {
+        QWidget* content = shown(QStringLiteral("editor-content"));
+        ASSERT_NE(content, nullptr);
+        content->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(content, text);
+        settle();
+    }
     // A repository whose main was pushed to its remote and then amended: it can force push.
     void open_diverged_repository() {
         const auto dir = config::testing::ConfigFolder::root_;
-        const auto git = [](const std::filesystem::path& at, std::vector<std::string> args) {
-            std::vector<std::string> all{"-c", "user.name=Test", "-c", "user.email=test@example.com"};
-            all.insert(all.end(), args.begin(), args.end());
-            const auto run = git::run_git(at.string(), all);
-            ASSERT_TRUE(run && run->exit_code == 0) << args.front();
-        };
         std::filesystem::create_directories(dir / "remote.git");
         git(dir / "remote.git", {"init", "-q", "--bare", "-b", "main"});
         std::filesystem::create_directories(dir / "repo");
@@ -360,6 +402,188 @@ TEST_F(KeyboardAfterActionTest, TheKeyboardGoesBackToWhereItWasOrToWhatStartedIt
             settle();
             EXPECT_EQ(location(), at);
             EXPECT_EQ(git_page().terminal_visible(), terminal);
+        }
+    }
+}
+
+
+// A question of the program as the user meets it.
+struct Question {
+    const char* name;
+    std::function<void()> prepare;      // the page and its data, once
+    std::function<void()> ask;          // the question asked, from the page, as the user does
+    std::function<QString()> asked_from; // where the keyboard was when it was asked
+    // Its answers in the order Tab goes through them, from the safe one it opens on; the second
+    // is the answer that acts.
+    std::vector<const char*> answers;
+    std::function<bool()> acted;        // whether that answer did its work
+};
+
+// Every question of the program opens with the keyboard on its safe answer (its focus ring on);
+// Tab goes round its answers and nowhere else; Return acts on the answer that has the keyboard
+// and Escape cancels; after it closed the keyboard is back where it was, or, when that is gone,
+// on a control of the page that is shown, never nowhere.
+TEST_F(KeyboardAfterActionTest, EveryQuestionOpensOnItsSafeAnswerAndGivesTheKeyboardBack) {
+    const auto named = [](const char* id) { return [id] { return QString::fromLatin1(id); }; };
+    const std::vector<const char*> two{"dialog-cancel", "dialog-confirm"};
+    const auto click_named = [this](const char* id) { return [this, id] { click(shown(QString::fromLatin1(id))); }; };
+    const auto restore_row = [this] {
+        auto* list = find<git_page::GitFileListWidget>(QStringLiteral("git-file-list"));
+        ASSERT_NE(list, nullptr);
+        const git_page::RowPosition first{0, 0};
+        QTest::mouseMove(list->viewport(), list->row_rect(first).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->discard_button_rect(first).center());
+        settle();
+    };
+    const Question questions[] = {
+        // ---- the Git page -------------------------------------------------------------
+        {"Restore file?",
+         [this] { open_repository_after([](const auto& dir) { std::ofstream(dir / "a.txt") << "changed\n"; }); },
+         restore_row, named("git-file-list"), two, [this] { return work_file("a.txt") == "one\n"; }},
+        {"Restore all files?",
+         [this] { open_repository_after([](const auto& dir) { std::ofstream(dir / "a.txt") << "changed\n"; }); },
+         click_named("restore-all-button"), named("restore-all-button"), two,
+         [this] { return work_file("a.txt") == "one\n"; }},
+        {"Abort merge?", [this] { open_stopped_repository("merge"); }, click_named("abort-merge-button"),
+         named("abort-merge-button"), two,
+         [this] { return !std::filesystem::exists(repo_dir() / ".git" / "MERGE_HEAD"); }},
+        {"Abort cherry-pick?", [this] { open_stopped_repository("cherry-pick"); },
+         click_named("abort-cherry-pick-button"), named("abort-cherry-pick-button"), two,
+         [this] { return !std::filesystem::exists(repo_dir() / ".git" / "CHERRY_PICK_HEAD"); }},
+        {"Mark conflicts as resolved?", [this] { open_stopped_repository("merge"); },
+         click_named("stage-all-button"), named("stage-all-button"), two,
+         [this] {
+             const auto conflicted = git::run_git(repo_dir().string(), {"diff", "--name-only", "--diff-filter=U"});
+             return conflicted && conflicted->stdout_bytes.empty();
+         }},
+        {"Force push to origin/main?", [this] { open_diverged_repository(); },
+         [this] {
+             find(QStringLiteral("git-file-list"))->setFocus();
+             press(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         named("git-file-list"), two,
+         [this] {
+             const auto tip = git::run_git((config::testing::ConfigFolder::root_ / "remote.git").string(),
+                                           {"log", "-1", "--format=%s", "main"});
+             return tip && tip->stdout_bytes == "two\n";
+         }},
+        {"Unsaved changes",
+         [this] {
+             open_repository_after([](const auto& dir) {
+                 std::ofstream(dir / "a.txt") << "changed\n";
+                 std::ofstream(dir / "b.txt") << "new\n";
+             });
+             git_page().open_file("a.txt");
+             settle();
+             type_into_editor(QStringLiteral("typed "));
+         },
+         [this] {
+             auto* list = find<git_page::GitFileListWidget>(QStringLiteral("git-file-list"));
+             ASSERT_NE(list, nullptr);
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->row_rect({0, 1}).center());
+             settle();
+         },
+         named("git-file-list"), {"dialog-cancel", "dialog-confirm", "git-unsaved-discard"},
+         [this] { return work_file("a.txt").starts_with("typed "); }},
+        {"Save over the changes on disk?",
+         [this] {
+             open_repository_after([](const auto& dir) { std::ofstream(dir / "a.txt") << "changed\n"; });
+             git_page().open_file("a.txt");
+             settle();
+             type_into_editor(QStringLiteral("typed "));
+             std::ofstream(repo_dir() / "a.txt") << "written by another program\n";
+         },
+         [this] { press(Qt::Key_S, Qt::ControlModifier); }, named("editor-content"), two,
+         [this] { return work_file("a.txt").starts_with("typed "); }},
+        // ---- the home page -------------------------------------------------------------
+        {"Delete pull request list?",
+         [this] {
+             go_to("/github");
+             click(shown(QStringLiteral("github-home-manage-tabs-tab")));
+         },
+         click_named("github-home-manage-delete-pr-tab1"), named("github-home-manage-delete-pr-tab1"), two,
+         [this] { return shown(QStringLiteral("github-home-manage-delete-pr-tab1")) == nullptr; }},
+        // ---- the pull request ---------------------------------------------------------
+        {"Delete comment? (conversation)",
+         [this] {
+             backend_.on("DELETE", "/github/repos/acme/web/issues/42/comments/{id}", {204, ""});
+             backend_.on("DELETE", "/github/pr/42/comments/{id}", {204, ""});
+             show_pull_request(GithubPrTab::Overview);
+         },
+         [this] {
+             QWidget* remove = reach_prefix("github-pr-overview-list", QStringLiteral("pr-overview-comment-delete-"));
+             ASSERT_NE(remove, nullptr);
+             edit_button_ = remove->objectName();
+             click(remove);
+         },
+         [this] { return edit_button_; }, two, [this] { return shown(edit_button_) == nullptr; }},
+        {"Discard unsent text? (a reply's composer)", [this] { write_reply(); },
+         [this] { click(shown(QStringLiteral("pr-overview-reply-composer-cancel-") + id_)); },
+         // Kept: the keyboard goes back to the text.
+         [this] { return QStringLiteral("pr-overview-reply-composer-input-") + id_; }, two,
+         [this] { return shown(QStringLiteral("pr-overview-reply-composer-input-") + id_) == nullptr; }},
+        // ---- the repository page's issue sheet ----------------------------------------
+        {"Delete comment? (issue)",
+         [this] {
+             serve_issue_5("bob", R"([{"id":301,"node_id":"C_1","body":"Mine.",)"
+                                  R"("created_at":"2026-01-01T00:00:00Z","updated_at":"2026-01-01T00:00:00Z",)"
+                                  R"("user":{"login":"bob"},"reactions":[]}])");
+             backend_.on("DELETE", "/github/repos/acme/web/issues/5/comments/301", {204, ""});
+             show_issue_sheet();
+             ASSERT_NE(reach("issue-sheet-thread", QStringLiteral("issue-sheet-comment-delete-301")), nullptr);
+         },
+         click_named("issue-sheet-comment-delete-301"), named("issue-sheet-comment-delete-301"), two,
+         [this] { return shown(QStringLiteral("issue-sheet-comment-delete-301")) == nullptr; }},
+    };
+    const auto answer_has_keyboard = [](const char* answer) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->objectName() == QString::fromLatin1(answer);
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.name);
+        TearDown();
+        SetUp();
+        q.prepare();
+        // Return on the safe answer, after Tab went round the answers.
+        q.ask();
+        ASSERT_EQ(root_->dialog_count(), 1);
+        kit::Dialog* question = root_->top_dialog();
+        for (const char* answer : q.answers) {
+            EXPECT_TRUE(answer_has_keyboard(answer)) << answer << " has not the keyboard but " << keyboard().toStdString();
+            EXPECT_TRUE(question->isAncestorOf(QApplication::focusWidget()));
+            press(Qt::Key_Tab);
+        }
+        EXPECT_TRUE(answer_has_keyboard(q.answers.front())) << "Tab went beyond the answers";
+        press(Qt::Key_Return);
+        EXPECT_EQ(root_->dialog_count(), 0);
+        EXPECT_EQ(keyboard().toStdString(), q.asked_from().toStdString()) << "after Return";
+        if (q.acted) {
+            EXPECT_FALSE(q.acted()) << "the safe answer acted";
+        }
+        // Escape.
+        q.ask();
+        ASSERT_EQ(root_->dialog_count(), 1);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(root_->dialog_count(), 0);
+        EXPECT_EQ(keyboard().toStdString(), q.asked_from().toStdString()) << "after Escape";
+        // Tab to the answer that acts, and Return.
+        const QString from = q.asked_from();
+        q.ask();
+        ASSERT_EQ(root_->dialog_count(), 1);
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(answer_has_keyboard(q.answers[1]));
+        press(Qt::Key_Return);
+        settle();
+        EXPECT_EQ(root_->dialog_count(), 0);
+        if (q.acted) {
+            EXPECT_TRUE(q.acted()) << "the answer did not act";
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "the keyboard is nowhere";
+        EXPECT_TRUE(focus->isVisible() && focus->isEnabled() && root_->isAncestorOf(focus))
+            << keyboard().toStdString();
+        if (QWidget* before = shown(from); before && before->isEnabled()) {
+            EXPECT_EQ(keyboard().toStdString(), from.toStdString()) << "after the answer that acts";
         }
     }
 }

@@ -151,11 +151,13 @@ void CreatePullRequestDialog::load_template(const std::string& path) {
     notify();
 }
 
-void CreatePullRequestDialog::cancel() {
+void CreatePullRequestDialog::cancel(std::function<void()> kept) {
     if (submitting_) return;
-    leave([dialog = QPointer<CreatePullRequestDialog>(this)] {
-        if (dialog) Q_EMIT dialog->close_requested();
-    });
+    leave(
+        [dialog = QPointer<CreatePullRequestDialog>(this)] {
+            if (dialog) Q_EMIT dialog->close_requested();
+        },
+        std::move(kept));
 }
 
 bool CreatePullRequestDialog::description_written() const {

@@ -80,8 +80,9 @@ class CreatePullRequestDialog final : public fw::Model {
     // user wrote is replaced only once they agreed (`discard_confirmation_requested`).
     void on_select_event(const std::string& path);
     void submit();
-    // "Cancel": closes the dialog unless a create request runs, asking first about typed text.
-    void cancel();
+    // "Cancel": closes the dialog unless a create request runs, asking first about typed text;
+    // `kept` runs when the user keeps editing.
+    void cancel(std::function<void()> kept = {});
 
     // A title, or a description other than the template the dialog filled in, that was not
     // sent: closing the dialog (or quitting) asks first.

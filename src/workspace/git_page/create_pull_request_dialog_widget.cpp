@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -158,7 +159,14 @@ CreatePullRequestDialogWidget::CreatePullRequestDialogWidget(CreatePullRequestDi
             [this](const QString& text) { dialog_.set_description(fw::to_std(text)); });
     connect(draft_, &QCheckBox::toggled, this,
             [this](bool checked) { dialog_.set_draft(checked); });
-    connect(cancel_, &QAbstractButton::clicked, this, [this] { dialog_.cancel(); });
+    connect(cancel_, &QAbstractButton::clicked, this, [this] {
+        // Kept editing: the keyboard goes back to the text, as in every composer, not to Cancel.
+        dialog_.cancel([view = QPointer<CreatePullRequestDialogWidget>(this)] {
+            if (!view) return;
+            const bool titled = !view->title_->text().trimmed().isEmpty();
+            (titled ? view->title_ : view->description_)->focus_input();
+        });
+    });
     connect(submit_, &QAbstractButton::clicked, this, [this] { dialog_.submit(); });
     connect(&dialog_, &CreatePullRequestDialog::changed, this,
             &CreatePullRequestDialogWidget::sync);

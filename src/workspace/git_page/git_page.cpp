@@ -3,6 +3,8 @@
 
 #include "workspace/git_page/git_page.h"
 
+#include <filesystem>
+
 #include "core/utf8.h"
 #include "crash/sentry_context.h"
 #include "framework/executor.h"
@@ -167,7 +169,11 @@ void GitPage::on_repository_selected(const std::string& path) {
 void GitPage::open_repository() {
     // One folder prompt at a time: asking again brings the open one to the front.
     if (open_repository_slot_.is_pending()) return platform_.raise_folder_prompt();
-    auto task = platform_.prompt_for_folder(nullptr, "Select a repository").then(
+    // It starts beside the repository shown, where the next one most likely is.
+    const std::string start =
+        selected_repository_ ? std::filesystem::path(*selected_repository_).parent_path().string()
+                             : std::string();
+    auto task = platform_.prompt_for_folder(nullptr, "Select a repository", start).then(
         this, [this](std::optional<std::string> folder) {
             if (!folder) return;
             open_folder_slot_.replace(

@@ -604,6 +604,8 @@ TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     page.open_repository();
     EXPECT_EQ(platform_.folder_prompts(), 1u);
     EXPECT_EQ(platform_.folder_prompt_title(), "Select a repository");
+    // With no repository shown it starts where the program was started.
+    EXPECT_EQ(platform_.folder_prompt_start(), "");
     // Asking again while it is open brings it to the front; its answer still counts.
     page.open_repository();
     EXPECT_EQ(platform_.folder_prompts(), 1u);
@@ -621,9 +623,11 @@ TEST_F(PageTest, TheOpenRepositoryPromptIsOneAtATimeAndSelectsTheChosenFolder) {
     recorded_.breadcrumbs.clear();
     page.select_repository(fx.repo.root() + "/");
     EXPECT_TRUE(recorded_.breadcrumbs.empty());
-    // Once answered, the next request opens a new prompt.
+    // Once answered, the next request opens a new prompt, beside the repository shown.
     page.open_repository();
     EXPECT_EQ(platform_.folder_prompts(), 2u);
+    EXPECT_EQ(platform_.folder_prompt_start(),
+              std::filesystem::path(fx.repo.root()).parent_path().string());
 }
 
 // As git does, a folder inside a work tree stands for that work tree; a folder in none is shown
