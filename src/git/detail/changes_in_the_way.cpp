@@ -2,7 +2,9 @@
 
 #include "core/utf8.h"
 #include "git/detail/git_work_tree.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/work_tree.h"
 
 #include <algorithm>
 #include <set>
@@ -38,6 +40,39 @@ int collect_checkout_conflict(git_checkout_notify_t, const char* path,
     } catch (...) {
         return -1;
     }
+}
+
+// What a checkout wrote before it stopped: whether it began writing (libgit2 reports a start
+// with no path after its analysis, which refuses what is in the way before anything is written),
+// and the paths it finished.
+struct CheckoutWritten {
+    bool began = false;
+    std::vector<std::string> done;
+};
+
+void collect_checkout_progress(const char* path, size_t, size_t, void* payload) noexcept {
+    try {
+        auto* written = static_cast<CheckoutWritten*>(payload);
+        written->began = true;
+        if (path) written->done.push_back(utf8::visible(path));
+    } catch (...) {
+    }
+}
+
+// A checkout that stopped after it began writing (a disk that filled up, say) leaves the work
+// tree partly switched, as git leaves it: `failed` says so, with the files it changed and how to
+// finish or undo it.
+Error stopped_part_way(Error failed, const std::string& action, const CheckoutWritten& written) {
+    // A full disk lets the file being written be made and refuses its content; a read-only one
+    // refuses the file itself.
+    const bool left_short = is_out_of_space(failed);
+    if (!written.began || (written.done.empty() && !left_short)) return failed;
+    const std::string what = written.done.empty()
+                                 ? "the file it was writing is left short"
+                                 : "it had changed " + file_list(written.done);
+    const std::string text = failed.message() + " " + action + " stopped part-way: " + what +
+                             ". Do it again to finish it, or restore what it changed to undo it.";
+    return std::move(failed).context(text);
 }
 
 // A path as git writes it in its messages: C-quoted ("\"a\\tb\"", octal escapes for other
@@ -272,8 +307,12 @@ Result<InTheWay> changes_in_the_way_of(git_repository* repo, git_index* merged) 
 Status checkout_naming_changes(git_repository* repo, const git_object* target,
                                const std::string& action, const std::string& context,
                                unsigned extra_strategy) {
-    if (!(extra_strategy & GIT_CHECKOUT_DRY_RUN) && work_tree_needs_git(repo))
-        return checkout_with_git(repo, target, action, context);
+    const bool dry_run = extra_strategy & GIT_CHECKOUT_DRY_RUN;
+    if (!dry_run && work_tree_needs_git(repo)) return checkout_with_git(repo, target, action, context);
+    // The checkout writes the files first and the index last: another Git process that holds
+    // the index must stop it before it writes anything, as it stops git.
+    if (!dry_run)
+        if (auto unlocked = check_index_unlocked(repo); !unlocked) return unlocked;
     git_checkout_options opts;
     git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
     opts.checkout_strategy = GIT_CHECKOUT_SAFE | extra_strategy;
@@ -281,12 +320,19 @@ Status checkout_naming_changes(git_repository* repo, const git_object* target,
     opts.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
     opts.notify_cb = collect_checkout_conflict;
     opts.notify_payload = &in_the_way;
+    CheckoutWritten written;
+    opts.progress_cb = collect_checkout_progress;
+    opts.progress_payload = &written;
     const int rc = git_checkout_tree(repo, target, &opts);
     if (rc == GIT_ECONFLICT && !in_the_way.empty()) {
         git_error_clear();
         return std::unexpected(overwrite_refusal(action, in_the_way));
     }
-    if (rc < 0) return context.empty() ? git_fail(rc) : git_fail(rc, context);
+    if (rc < 0) {
+        Error failed = last_error(rc);
+        if (!context.empty()) failed = in_context(std::move(failed), context);
+        return std::unexpected(stopped_part_way(std::move(failed), action, written));
+    }
     return {};
 }
 
