@@ -325,6 +325,7 @@ TEST(DiskFailures, ASwitchThatStopsPartWaySaysWhatItChangedAndHowToFinishOrUndoI
                                  "'. Switching to other stopped part-way: it had changed "))
         << said;
     EXPECT_NE(said.find("gone.txt"), std::string::npos) << said;
+    EXPECT_NE(said.find(" and wrote part of h.txt."), std::string::npos) << said;
     EXPECT_TRUE(said.ends_with(". Do it again to finish it, or restore what it changed to undo it.")) << said;
     EXPECT_NE(twin.theirs.git_raw(c.git.front()).exit_code, 0);
     EXPECT_EQ(testing::repo_state(twin.ours, twin.ours_outside.path()),

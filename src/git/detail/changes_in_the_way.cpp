@@ -7,6 +7,7 @@
 #include "git/detail/work_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace nubex::git::detail {
@@ -62,14 +63,21 @@ void collect_checkout_progress(const char* path, size_t, size_t, void* payload) 
 // A checkout that stopped after it began writing (a disk that filled up, say) leaves the work
 // tree partly switched, as git leaves it: `failed` says so, with the files it changed and how to
 // finish or undo it.
-Error stopped_part_way(Error failed, const std::string& action, const CheckoutWritten& written) {
+Error stopped_part_way(git_repository* repo, Error failed, const std::string& action,
+                       const CheckoutWritten& written) {
     // A full disk lets the file being written be made and refuses its content; a read-only one
     // refuses the file itself.
-    const bool left_short = is_out_of_space(failed);
-    if (!written.began || (written.done.empty() && !left_short)) return failed;
-    const std::string what = written.done.empty()
-                                 ? "the file it was writing is left short"
-                                 : "it had changed " + file_list(written.done);
+    std::optional<std::string> short_file;
+    if (is_out_of_space(failed))
+        if (auto path = failed_path(failed)) {
+            const char* root = git_repository_workdir(repo); // ends in "/"
+            short_file = root && path->starts_with(root) ? path->substr(std::strlen(root)) : *path;
+        }
+    if (!written.began || (written.done.empty() && !short_file)) return failed;
+    std::string what = written.done.empty() ? "it" : "it had changed " + file_list(written.done);
+    if (short_file)
+        what += std::string(written.done.empty() ? "" : " and") + " wrote part of " +
+                utf8::visible(*short_file);
     const std::string text = failed.message() + " " + action + " stopped part-way: " + what +
                              ". Do it again to finish it, or restore what it changed to undo it.";
     return std::move(failed).context(text);
@@ -331,7 +339,7 @@ Status checkout_naming_changes(git_repository* repo, const git_object* target,
     if (rc < 0) {
         Error failed = last_error(rc);
         if (!context.empty()) failed = in_context(std::move(failed), context);
-        return std::unexpected(stopped_part_way(std::move(failed), action, written));
+        return std::unexpected(stopped_part_way(repo, std::move(failed), action, written));
     }
     return {};
 }

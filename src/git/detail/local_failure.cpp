@@ -60,8 +60,20 @@ std::string_view verb_in(std::string_view words) {
     return "write";
 }
 
+// A new object is written to a temporary file in the objects folder first (libgit2's
+// "tmp_object_git2_…", git's "tmp_obj_…"): the folder is what the user knows.
+bool is_new_object(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name.starts_with("tmp_object_git2_") || name.starts_with("tmp_obj_");
+}
+
 std::string sentence(const Cause& cause, std::string_view path, std::string_view verb,
                      bool folder) {
+    if (!folder && is_new_object(path)) {
+        path = path.substr(0, path.rfind('/'));
+        folder = true;
+    }
     std::string out(cause.said);
     if (path.empty()) return out + ".";
     out += ": Git could not ";
@@ -243,6 +255,18 @@ bool is_local_failure(const Error& error) {
         if (rest == "." || rest.starts_with(": Git could not ")) return true;
     }
     return false;
+}
+
+std::optional<std::string> failed_path(const Error& error) {
+    if (!is_local_failure(error)) return std::nullopt;
+    constexpr std::string_view LEAD = ": Git could not write '";
+    const std::string_view message = error.message();
+    const std::size_t at = message.find(LEAD);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t start = at + LEAD.size();
+    const std::size_t end = message.find("'.", start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(message.substr(start, end - start));
 }
 
 bool is_out_of_space(const Error& error) {

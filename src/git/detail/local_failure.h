@@ -37,6 +37,8 @@ Error said_plainly(Error error);
 bool is_local_failure(const Error& error);
 // Whether it says the disk is full or the quota used up.
 bool is_out_of_space(const Error& error);
+// The file such a sentence says could not be written; none for a folder or another sentence.
+std::optional<std::string> failed_path(const Error& error);
 
 // The error of a failed call of the C library about `path` with errno `err`: its words under
 // "{doing} {path}", the sentence over them when there is one.
