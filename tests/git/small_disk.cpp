@@ -66,7 +66,8 @@ OwnMounts own_mounts() {
         env_text.emplace_back(entry);
     }
     std::vector<char*> env;
-    for (auto& entry : env_text) env.push_back(entry.data());
+    for (auto& entry : env_text)
+        env.push_back(entry.data());
     env.push_back(nullptr);
     std::array<int, 2> out{};
     if (::pipe2(out.data(), O_CLOEXEC) != 0) {
@@ -82,8 +83,8 @@ OwnMounts own_mounts() {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(out[1], STDERR_FILENO);
         if (!enter_namespaces(uid_map, gid_map)) ::_exit(REFUSED_STATUS);
-        char* const argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()),
-                              nullptr};
+        char* const argv[] = {const_cast<char*>("/proc/self/exe"),
+                              const_cast<char*>(filter.c_str()), nullptr};
         ::execve("/proc/self/exe", argv, env.data());
         ::_exit(127);
     }

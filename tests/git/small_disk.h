@@ -12,9 +12,9 @@ namespace nubex::git::testing {
 namespace fs = std::filesystem;
 
 enum class OwnMounts {
-    Here,    // this process has a mount namespace of its own: the test goes on
+    Here,      // this process has a mount namespace of its own: the test goes on
     Elsewhere, // the test ran in a child and its result was reported here: return
-    Refused, // the system refuses user namespaces: skip
+    Refused,   // the system refuses user namespaces: skip
 };
 
 // In the test program: runs the current test again in a child process that has a user and mount
@@ -25,7 +25,7 @@ OwnMounts own_mounts();
 // A tmpfs of `bytes`, mounted on a new folder for as long as it lives (only in a process where
 // `own_mounts()` said `Here`).
 class SmallDisk {
-public:
+  public:
     explicit SmallDisk(std::size_t bytes = 4u << 20);
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -37,7 +37,7 @@ public:
     // The disk is mounted read-only from now on.
     void make_read_only() const;
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -46,8 +46,10 @@ private:
 // The start of a test that runs on a SmallDisk: it goes on only in the child that may mount one.
 #define NUBEX_IN_OWN_MOUNTS()                                                                      \
     switch (::nubex::git::testing::own_mounts()) {                                                 \
-    case ::nubex::git::testing::OwnMounts::Here: break;                                            \
-    case ::nubex::git::testing::OwnMounts::Elsewhere: return;                                      \
+    case ::nubex::git::testing::OwnMounts::Here:                                                   \
+        break;                                                                                     \
+    case ::nubex::git::testing::OwnMounts::Elsewhere:                                              \
+        return;                                                                                    \
     case ::nubex::git::testing::OwnMounts::Refused:                                                \
         GTEST_SKIP() << "this system refuses user and mount namespaces, which the test needs to "  \
                         "mount a small file system";                                               \

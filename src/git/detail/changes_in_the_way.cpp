@@ -316,7 +316,8 @@ Status checkout_naming_changes(git_repository* repo, const git_object* target,
                                const std::string& action, const std::string& context,
                                unsigned extra_strategy) {
     const bool dry_run = extra_strategy & GIT_CHECKOUT_DRY_RUN;
-    if (!dry_run && work_tree_needs_git(repo)) return checkout_with_git(repo, target, action, context);
+    if (!dry_run && work_tree_needs_git(repo))
+        return checkout_with_git(repo, target, action, context);
     // The checkout writes the files first and the index last: another Git process that holds
     // the index must stop it before it writes anything, as it stops git.
     if (!dry_run)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -50,13 +51,21 @@ bool contains(std::string_view text, std::string_view words) {
     return text.find(words) != std::string_view::npos;
 }
 
-// What the words before a cause say was done to the path.
-std::string_view verb_in(std::string_view words) {
-    if (contains(words, "remov") || contains(words, "unlink") || contains(words, "delet"))
-        return "remove";
-    if ((contains(words, "read") || contains(words, "stat") || contains(words, "metadata")) &&
-        !contains(words, "writ") && !contains(words, "creat"))
+// What the words before a cause say was done to the path. A full or read-only disk refuses only
+// what changes it; a missing permission may refuse a read too.
+std::string_view verb_in(std::string_view words, int err) {
+    const auto any = [&](std::initializer_list<std::string_view> stems) {
+        for (const std::string_view stem : stems)
+            if (contains(words, stem)) return true;
+        return false;
+    };
+    if (any({"remov", "unlink", "delet", "rmdir"})) return "remove";
+    if ((err != EACCES && err != EPERM) ||
+        any({"writ", "creat", "lock", "make", "mkdir", "renam", "touch", "fsync", "copy"}))
+        return "write";
+    if (any({"read", "stat", "resolv", "find", "access", "list", "metadata", "load"}))
         return "read";
+    if (contains(words, "open")) return "open";
     return "write";
 }
 
@@ -89,8 +98,29 @@ std::pair<std::string_view, std::size_t> line_with(std::string_view said, std::s
     const std::size_t start = said.rfind('\n', at);
     const std::size_t begin = start == std::string_view::npos ? 0 : start + 1;
     const std::size_t end = said.find('\n', at);
-    return {said.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin),
-            at - begin};
+    return {
+        said.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin),
+        at - begin};
+}
+
+// Where `said` names `cause`: in this process's words for it (libgit2 and the C library say them
+// in its locale), in English (git's), or git's own words for a full disk; a line that only
+// warns comes after those that say what failed.
+std::optional<std::size_t> cause_in(std::string_view said, const Cause& cause) {
+    const std::string local = std::strerror(cause.err);
+    std::optional<std::size_t> warning;
+    for (const std::string_view words : {std::string_view(local), cause.english,
+                                         cause.err == ENOSPC ? GIT_OUT_OF_SPACE : cause.english}) {
+        for (std::size_t at = said.find(words); at != std::string_view::npos;
+             at = said.find(words, at + words.size())) {
+            const std::size_t start = said.rfind('\n', at);
+            const std::string_view line =
+                said.substr(start == std::string_view::npos ? 0 : start + 1);
+            if (!line.starts_with("warning: ")) return at;
+            if (!warning) warning = at;
+        }
+    }
+    return warning;
 }
 
 // The path that the words before a cause name: the first quoted one; else the one from `where`
@@ -101,13 +131,15 @@ std::string_view named_path(std::string_view before, std::string_view where) {
         if (close != std::string_view::npos && close > open + 1)
             return before.substr(open + 1, close - open - 1);
     }
-    while (!before.empty() && (before.back() == ' ' || before.back() == ':' || before.back() == '.'))
+    while (!before.empty() &&
+           (before.back() == ' ' || before.back() == ':' || before.back() == '.'))
         before.remove_suffix(1);
     if (!where.empty())
         if (const std::size_t at = before.find(where); at != std::string_view::npos)
             return before.substr(at);
     const std::size_t blank = before.rfind(' ');
-    const std::string_view word = blank == std::string_view::npos ? before : before.substr(blank + 1);
+    const std::string_view word =
+        blank == std::string_view::npos ? before : before.substr(blank + 1);
     if (contains(word, "/") || contains(word, ".")) return word;
     return {};
 }
@@ -115,8 +147,9 @@ std::string_view named_path(std::string_view before, std::string_view where) {
 // The lock file that the words say exists: libgit2's "failed to lock file '…' for writing",
 // git's "Unable to create '…': File exists".
 std::optional<std::string> held_lock(std::string_view said) {
-    for (const auto& [lead, tail] : {std::pair<std::string_view, std::string_view>{"failed to lock file '", "' for writing"},
-                                     {"Unable to create '", "': File exists"}}) {
+    for (const auto& [lead, tail] :
+         {std::pair<std::string_view, std::string_view>{"failed to lock file '", "' for writing"},
+          {"Unable to create '", "': File exists"}}) {
         const std::size_t at = said.find(lead);
         if (at == std::string_view::npos) continue;
         const std::size_t start = at + lead.size();
@@ -139,7 +172,8 @@ std::string locked_thing(std::string_view lock) {
             return std::string(name) + std::string(guarded.substr(at + folder.size()));
     }
     const std::size_t slash = guarded.rfind('/');
-    const std::string_view file = slash == std::string_view::npos ? guarded : guarded.substr(slash + 1);
+    const std::string_view file =
+        slash == std::string_view::npos ? guarded : guarded.substr(slash + 1);
     if (file == "index") return "the index";
     if (file == "HEAD") return "HEAD";
     return "the file " + std::string(file);
@@ -198,13 +232,15 @@ int write_refusal_beside(const std::string& path) {
 
 const Error& innermost(const Error& error) {
     const Error* e = &error;
-    while (e->cause()) e = e->cause();
+    while (e->cause())
+        e = e->cause();
     return *e;
 }
 
 } // namespace
 
-std::optional<std::string> file_system_reason(int err, std::string_view path, std::string_view verb) {
+std::optional<std::string> file_system_reason(int err, std::string_view path,
+                                              std::string_view verb) {
     const Cause* cause = cause_of(err);
     if (!cause) return std::nullopt;
     return sentence(*cause, path, verb, false);
@@ -215,21 +251,17 @@ std::optional<std::string> local_failure_reason(std::string_view said, std::stri
     if (auto path = invalid_path(said))
         return "Git cannot write '" + *path + "'" + std::string(NOT_WRITTEN);
     for (const Cause& cause : CAUSES) {
-        // This process's words for the cause (libgit2 and the C library say them in its
-        // locale), then the English ones.
-        const std::string local = std::strerror(cause.err);
-        std::size_t at = said.find(local);
-        if (at == std::string_view::npos) at = said.find(cause.english);
-        if (at == std::string_view::npos && cause.err == ENOSPC) at = said.find(GIT_OUT_OF_SPACE);
-        if (at == std::string_view::npos) continue;
-        const auto [line, in_line] = line_with(said, at);
+        const auto at = cause_in(said, cause);
+        if (!at) continue;
+        const auto [line, in_line] = line_with(said, *at);
         const std::string_view before = line.substr(0, in_line);
         const std::string_view path = named_path(before, where);
         if (path.empty()) return sentence(cause, where, "write", true);
         // git names the files of the repository from its top, where it runs.
         if (!where.empty() && !fs::path(path).is_absolute())
-            return sentence(cause, (fs::path(where) / path).string(), verb_in(before), false);
-        return sentence(cause, path, verb_in(before), false);
+            return sentence(cause, (fs::path(where) / path).string(), verb_in(before, cause.err),
+                            false);
+        return sentence(cause, path, verb_in(before, cause.err), false);
     }
     if (auto path = unexplained_write(said)) {
         const std::string full = fs::path(*path).is_absolute() || where.empty()
@@ -285,7 +317,7 @@ Error said_plainly(Error error) {
 Error file_system_error(int err, const std::string& doing, const std::string& path) {
     Error error = Error(std::strerror(err)).context(doing + " " + path);
     if (err == EEXIST && path.ends_with(".lock")) return lock_refusal(path);
-    if (auto reason = file_system_reason(err, path, verb_in(doing)))
+    if (auto reason = file_system_reason(err, path, verb_in(doing, err)))
         return std::move(error).context(std::move(*reason));
     return error;
 }
@@ -294,7 +326,8 @@ Error lock_refusal(const std::string& lock_path) {
     return Error(lock_sentence(lock_path));
 }
 
-Error git_run_failure(const std::string& label, const GitOutput& out, const std::string& repo_path) {
+Error git_run_failure(const std::string& label, const GitOutput& out,
+                      const std::string& repo_path) {
     const std::string said = without_hints(combined_output(out));
     if (auto failure = local_failure(said, repo_path)) return std::move(*failure);
     // Some steps (git stash's) end without a word of why when git cannot take the index lock:

@@ -22,8 +22,8 @@ std::optional<std::string> file_system_reason(int err, std::string_view path,
 // The sentence for what libgit2, git or the C library said (`said`): the cause known by the
 // system's words for it (in English, as git says them, or as this process's locale does), the
 // path as the words name it, else `where` (the repository, say); the lock file another process
-// holds; the path git will not write. Where git says only that it could not write a file, a byte written beside it
-// finds out why. None for any other words.
+// holds; the path git will not write. Where git says only that it could not write a file, a byte
+// written beside it finds out why. None for any other words.
 std::optional<std::string> local_failure_reason(std::string_view said, std::string_view where = {});
 
 // git's words (`said`, without its advice) under that sentence; none when there is none.

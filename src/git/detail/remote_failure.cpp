@@ -24,12 +24,14 @@ std::optional<std::string> remote_failure_reason(std::string_view said, std::str
     if (says("You are not currently on a branch"))
         return "HEAD is detached: there is no branch to pull into.";
     // curl's words for an https remote, ssh's for an ssh one.
-    for (const std::string_view lead : {"Could not resolve host: ", "Could not resolve hostname "}) {
+    for (const std::string_view lead :
+         {"Could not resolve host: ", "Could not resolve hostname "}) {
         const std::size_t at = said.find(lead);
         if (at == std::string_view::npos) continue;
         const std::size_t start = at + lead.size();
         const std::size_t end = said.find_first_of(":\n", start);
-        const std::string_view host = said.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::string_view host =
+            said.substr(start, end == std::string_view::npos ? end : end - start);
         return the_remote + " could not be reached: its host " + std::string(host) +
                " was not found.";
     }

@@ -602,7 +602,8 @@ TEST_F(FileViewWidgetTest, TheHoverButtonsStayOffTheErrorBannerAFailedHunkStageR
     const QRect banner_at(banner->mapTo(view(), QPoint(0, 0)), banner->size());
     const auto shown_bars = [&] {
         int shown = 0;
-        for (auto* bar : view()->findChildren<QWidget*>(QStringLiteral("git-editor-hover-actions"))) {
+        for (auto* bar :
+             view()->findChildren<QWidget*>(QStringLiteral("git-editor-hover-actions"))) {
             if (!bar->isVisible()) continue;
             ++shown;
             const QRect bar_at(bar->mapTo(view(), QPoint(0, 0)), bar->size());
