@@ -12,6 +12,7 @@
 #include "git/repository.h"
 #include "git/runner.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -639,10 +640,13 @@ Result<std::optional<ReplaySummary>> continue_rebase(const std::string& repo_pat
             if (std::filesystem::is_regular_file(file, ec)) {
                 std::string text = *message;
                 if (!text.ends_with('\n')) text += '\n';
+                errno = 0;
                 std::ofstream out(file, std::ios::binary | std::ios::trunc);
                 out << text;
                 out.close();
-                if (!out) return fail("write rebase message " + file.string());
+                if (!out)
+                    return std::unexpected(
+                        file_system_error(errno ? errno : EIO, "write rebase message", file.string()));
             }
         }
         repo->reset();
