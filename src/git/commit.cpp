@@ -3,6 +3,7 @@
 #include "core/text_case.h"
 #include "git/detail/commit_rules.h"
 #include "git/detail/index_tree.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/waiting.h"
@@ -29,6 +30,7 @@ Status run_git_commit(git_repository* repo, const std::string& repo_path,
     if (run->output.exit_code == 0) return {};
     if (auto rule = commit_rule_failure(repo, *run)) return std::unexpected(std::move(*rule));
     const std::string combined = combined_output(run->output);
+    if (auto local = local_failure(combined, repo_path)) return std::unexpected(std::move(*local));
     if (merge && text_case::to_lower_ascii(combined).find("conflict") != std::string::npos)
         return fail("merge has conflicts");
     return fail(combined.empty() ? "commit failed" : "commit failed: " + without_hints(combined));

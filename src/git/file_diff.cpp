@@ -2,6 +2,7 @@
 
 #include "git/detail/renames.h"
 #include "git/detail/git_work_tree.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/submodule.h"
 #include "git/repository.h"
@@ -88,13 +89,13 @@ Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& 
     struct stat st {};
     if (::lstat(full.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return OptionalText();
-        return fail(std::strerror(errno));
+        return std::unexpected(detail::file_system_error(errno, "read", full));
     }
     if (S_ISLNK(st.st_mode)) {
         // The link itself, as git stores it: its target path.
         std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
         const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
-        if (n < 0) return fail(std::strerror(errno));
+        if (n < 0) return std::unexpected(detail::file_system_error(errno, "read", full));
         target.resize(static_cast<std::size_t>(n));
         return OptionalText(std::move(target));
     }
@@ -105,7 +106,7 @@ Result<OptionalText> workdir_file_text(git_repository* repo, const std::string& 
         return OptionalText(subproject_commit_text(checkout->head, checkout->modified_content));
     }
     std::ifstream in(full, std::ios::binary);
-    if (!in) return fail(std::strerror(errno));
+    if (!in) return std::unexpected(detail::file_system_error(errno, "read", full));
     std::ostringstream ss;
     ss << in.rdbuf();
     return OptionalText(ss.str());

@@ -2,6 +2,7 @@
 
 #include "git/detail/changes_in_the_way.h"
 #include "git/detail/commit_rules.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/waiting.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <unistd.h>
@@ -28,7 +28,7 @@ Result<TempFolder> TempFolder::create(const std::string& label) {
     std::string tmpl = (tmp / ("nubex-" + label + "-XXXXXX")).string();
     // mkdtemp makes a fresh folder that only we can enter (0700).
     if (!::mkdtemp(tmpl.data())) {
-        return std::unexpected(Error(std::strerror(errno)).context("create temporary folder " + tmpl));
+        return std::unexpected(file_system_error(errno, "create temporary folder", tmpl));
     }
     return TempFolder(fs::path(tmpl));
 }
@@ -54,7 +54,7 @@ Result<TempFile> write_temp_file(const fs::path& folder, const std::string& labe
                                     std::to_string(nanos) + extension);
     const std::string text = path.string();
     const int fd = ::open(text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) return std::unexpected(Error(std::strerror(errno)).context("write temporary file " + text));
+    if (fd < 0) return std::unexpected(file_system_error(errno, "write temporary file", text));
     TempFile file(path);
     size_t written = 0;
     while (written < contents.size()) {
@@ -63,11 +63,11 @@ Result<TempFile> write_temp_file(const fs::path& folder, const std::string& labe
             if (errno == EINTR) continue;
             const int err = errno;
             ::close(fd);
-            return std::unexpected(Error(std::strerror(err)).context("write temporary file " + text));
+            return std::unexpected(file_system_error(err, "write temporary file", text));
         }
         written += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) return std::unexpected(Error(std::strerror(errno)).context("write temporary file " + text));
+    if (::close(fd) != 0) return std::unexpected(file_system_error(errno, "write temporary file", text));
     return file;
 }
 
@@ -278,6 +278,7 @@ Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_
         if (auto rule = commit_rule_failure(repo->get(), *run))
             return std::unexpected(std::move(*rule));
     const std::string combined = combined_output(*out);
+    if (auto local = local_failure(combined, repo_path)) return std::unexpected(std::move(*local));
     if (auto refusal = detail::refusal_in_git_output(repo_path, "The interactive rebase", combined))
         return std::unexpected(std::move(*refusal));
     return fail(combined.empty() ? "interactive rebase failed" : "interactive rebase failed: " + without_hints(combined));

@@ -4,6 +4,7 @@
 #include "git/detail/changes_in_the_way.h"
 #include "git/detail/commit_rules.h"
 #include "git/detail/git_work_tree.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/replay_plan.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/waiting.h"
@@ -12,6 +13,7 @@
 #include "git/repository.h"
 #include "git/runner.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -343,6 +345,7 @@ Status run_rebase_command(const std::string& repo_path, const std::vector<std::s
     if (run->output.exit_code == 0) return {};
     if (auto rule = rule_failure(repo_path, *run)) return std::unexpected(std::move(*rule));
     const std::string combined = combined_output(run->output);
+    if (auto local = local_failure(combined, repo_path)) return std::unexpected(std::move(*local));
     // Local changes in the way come first: git's refusal of the next step says "Could not
     // apply" too, and its refusal to go on over unstaged changes speaks of conflicts.
     if (auto refusal = refusal_in_git_output(repo_path, action, combined))
@@ -368,6 +371,9 @@ Status run_merging_command(const std::string& repo_path, const std::vector<std::
     // A hook that refused the commit leaves the merge or the pick waiting for it, conflicts
     // resolved: that is said, not taken for a stop on conflicts.
     if (auto rule = rule_failure(repo_path, *run)) return std::unexpected(std::move(*rule));
+    // A disk that filled up may stop git after it wrote MERGE_HEAD: that is no stop on conflicts.
+    if (auto local = local_failure(combined_output(*out), repo_path))
+        return std::unexpected(std::move(*local));
     if (auto repo = open_repository(repo_path)) {
         const int state = git_repository_state(repo->get());
         if (state != GIT_REPOSITORY_STATE_NONE || index_has_conflicts(repo->get()))
@@ -375,7 +381,7 @@ Status run_merging_command(const std::string& repo_path, const std::vector<std::
     }
     if (auto refusal = refusal_in_git_output(repo_path, action, combined_output(*out)))
         return std::unexpected(std::move(*refusal));
-    return fail(failure_message(label, *out));
+    return std::unexpected(git_run_failure(label, *out, repo_path));
 }
 
 } // namespace
@@ -515,7 +521,7 @@ Status abort_merge(const std::string& repo_path, const RunControl& control) {
     if (auto refusal =
             refusal_in_git_output(repo_path, "Aborting the merge", combined_output(*out)))
         return std::unexpected(std::move(*refusal));
-    return fail(failure_message("git merge --abort", *out));
+    return std::unexpected(git_run_failure("git merge --abort", *out, repo_path));
 }
 
 Result<ReplaySummary> rebase_onto(const std::string& repo_path, const BranchInfo& branch) {
@@ -645,10 +651,13 @@ Result<std::optional<ReplaySummary>> continue_rebase(const std::string& repo_pat
             if (std::filesystem::is_regular_file(file, ec)) {
                 std::string text = *message;
                 if (!text.ends_with('\n')) text += '\n';
+                errno = 0;
                 std::ofstream out(file, std::ios::binary | std::ios::trunc);
                 out << text;
                 out.close();
-                if (!out) return fail("write rebase message " + file.string());
+                if (!out)
+                    return std::unexpected(
+                        file_system_error(errno ? errno : EIO, "write rebase message", file.string()));
             }
         }
         repo->reset();
@@ -770,7 +779,8 @@ Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vecto
                 if (!after || !index_matches_head(after->get())) return std::unexpected(done.error());
                 auto skipped = run_git(repo_path, {"cherry-pick", "--skip"});
                 if (!skipped) return std::unexpected(run_failure(skipped.error(), "run git cherry-pick --skip"));
-                if (skipped->exit_code != 0) return fail(failure_message("git cherry-pick --skip", *skipped));
+                if (skipped->exit_code != 0)
+                    return std::unexpected(git_run_failure("git cherry-pick --skip", *skipped, repo_path));
                 summary.left_out.insert(summary.left_out.begin(),
                                         {id, commit_summary_or_message(picked).value_or(""), true});
                 continue;
@@ -799,7 +809,7 @@ Result<ReplaySummary> cherry_pick(const std::string& repo_path, const std::vecto
             IndexPtr merged(raw_merged);
             git_error_clear();
             return std::unexpected(refusal_naming_changes(
-                repo->get(), std::move(refused).context("cherry-pick commit " + trimmed),
+                repo->get(), in_context(std::move(refused), "cherry-pick commit " + trimmed),
                 merged_rc == 0 ? merged.get() : nullptr,
                 "Cherry-picking " + take_chars(oid_hex(git_commit_id(picked)), 7)));
         }
@@ -857,7 +867,7 @@ Status abort_cherry_pick(const std::string& repo_path) {
         if (auto refusal =
                 refusal_in_git_output(repo_path, "Aborting the cherry-pick", combined_output(*out)))
             return std::unexpected(std::move(*refusal));
-        return fail(failure_message("git reset --merge", *out));
+        return std::unexpected(git_run_failure("git reset --merge", *out, repo_path));
     }
     const int rc = git_repository_state_cleanup(repo->get());
     if (rc < 0) return git_fail(rc, "cleanup cherry-pick state");

@@ -43,7 +43,7 @@ Status fetch_branch(const std::string& repo_path, const std::string& remote,
     if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + remote));
     if (out->exit_code != 0) {
         const std::string said = without_hints(trimmed_stderr(*out));
-        if (auto reason = detail::remote_failure(said, remote))
+        if (auto reason = detail::remote_failure(said, remote, repo_path))
             return std::unexpected(std::move(*reason));
         return fail("fetch remote " + remote + ": " + (said.empty() ? "git fetch failed" : said));
     }

@@ -118,11 +118,11 @@ std::string summary_reason(const std::string& summary) {
 
 // What a failed push says: for a ref the remote refused, why in plain words, with git's messages
 // (the remote's own among them) and the refused ref as the detail; otherwise git's messages.
-Error push_failure(const PushTarget& t, const GitOutput& out) {
+Error push_failure(const PushTarget& t, const GitOutput& out, const std::string& repo_path) {
     const auto rejected = rejected_ref(out);
     const std::string detail = push_detail(out, rejected);
     if (!rejected) {
-        if (auto reason = remote_failure(detail, t.remote)) return std::move(*reason);
+        if (auto reason = remote_failure(detail, t.remote, repo_path)) return std::move(*reason);
         return Error(detail.empty() ? "git push failed" : "git push failed: " + detail);
     }
     const std::string remote_branch = t.remote + "/" + t.remote_branch;
@@ -179,7 +179,7 @@ Status push_with_git(git_repository* repo, const std::string& repo_path, const P
         return fail("the remote branch " + t.remote + "/" + t.remote_branch +
                     " has commits that were not fetched; fetch before force pushing");
     }
-    return std::unexpected(push_failure(t, *out));
+    return std::unexpected(push_failure(t, *out, repo_path));
 }
 
 } // namespace
@@ -199,7 +199,7 @@ Status fetch_all_remotes(const std::string& repo_path, const RunControl& control
         if (!out) return std::unexpected(run_failure(out.error(), "fetch remote " + name));
         if (out->exit_code != 0) {
             const std::string err = without_hints(trimmed_stderr(*out));
-            if (auto reason = remote_failure(err, name)) return std::unexpected(std::move(*reason));
+            if (auto reason = remote_failure(err, name, repo_path)) return std::unexpected(std::move(*reason));
             return std::unexpected(Error(err.empty() ? "git fetch failed" : err).context("fetch remote " + name));
         }
     }
@@ -268,7 +268,7 @@ Status delete_remote_branch(const std::string& repo_path, const std::string& rem
         if (rejected)
             return std::unexpected(Error(detail).context("The remote refused to delete " + remote + "/" + branch +
                                                          summary_reason(rejected->summary) + "."));
-        if (auto reason = remote_failure(detail, remote))
+        if (auto reason = remote_failure(detail, remote, repo_path))
             return std::unexpected(std::move(*reason));
         return std::unexpected(Error(detail.empty() ? "git push failed" : "git push failed: " + detail)
                                    .context("delete remote branch " + remote + "/" + branch));

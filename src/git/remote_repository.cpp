@@ -229,7 +229,7 @@ Result<std::optional<ReplaySummary>> pull(const std::string& repo_path, const Ru
     const std::string said = combined_output(*out);
     if (auto refusal = detail::refusal_in_git_output(repo_path, "Pulling", said))
         return std::unexpected(std::move(*refusal));
-    if (auto reason = detail::remote_failure(said, pull_remote(repo_path)))
+    if (auto reason = detail::remote_failure(said, pull_remote(repo_path), repo_path))
         return std::unexpected(std::move(*reason));
     return fail("git pull failed: " + without_hints(said));
 }

@@ -130,7 +130,7 @@ Result<RepositoryPtr> open_repository(const std::string& path) {
             error = Error(std::move(*sentence), UNREADABLE_REPOSITORY_KIND)
                         .with_detail(error.message() + "; " + error.detail());
         }
-        return std::unexpected(std::move(error).context("open repo at " + path));
+        return std::unexpected(in_context(std::move(error), "open repo at " + path));
     }
     return repo;
 }

@@ -2,6 +2,7 @@
 
 #include "core/text_case.h"
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/repository.h"
 #include "git/runner.h"
@@ -45,7 +46,7 @@ Status apply_or_pop(const std::string& repo_path, uint64_t index, const std::str
     const std::string action = (word == "pop" ? "Popping stash@{" : "Applying stash@{") + n + "}";
     if (auto refusal = detail::refusal_in_git_output(repo_path, action, combined_output(*out)))
         return std::unexpected(std::move(*refusal));
-    return fail(failure_message("git stash " + word, *out));
+    return std::unexpected(git_run_failure("git stash " + word, *out, repo_path));
 }
 
 } // namespace
@@ -81,7 +82,7 @@ Status stash_push(const std::string& repo_path, bool include_untracked, const st
     auto out = run_git(repo_path, args, {}, control);
     if (!out) return std::unexpected(run_failure(out.error(), "run git stash push"));
     if (out->exit_code == 0) return {};
-    return fail(failure_message("git stash push", *out));
+    return std::unexpected(git_run_failure("git stash push", *out, repo_path));
 }
 
 Status stash_apply(const std::string& repo_path, uint64_t index, const RunControl& control) {

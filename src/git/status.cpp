@@ -2,6 +2,7 @@
 
 #include "core/utf8.h"
 #include "git/detail/git_work_tree.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/detail/submodule.h"
 #include "git/detail/work_tree.h"
@@ -220,7 +221,7 @@ Status stage_untracked_folder(git_index* index, const fs::path& root, const std:
     if (holds_own_repository((root / rel).string())) return add_nested_repository(index, root, rel);
     std::error_code ec;
     fs::directory_iterator it(root / rel, ec);
-    if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root / rel).string()));
+    if (ec) return std::unexpected(file_system_error(ec.value(), "metadata", (root / rel).string()));
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name == ".git") continue;
@@ -233,7 +234,7 @@ Status stage_untracked_folder(git_index* index, const fs::path& root, const std:
             return git_fail(rc);
         }
     }
-    if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root / rel).string()));
+    if (ec) return std::unexpected(file_system_error(ec.value(), "metadata", (root / rel).string()));
     return {};
 }
 
@@ -347,7 +348,7 @@ Status remove_file(const std::string& repo_path_text, const std::string& path) {
         return fail("'" + utf8::visible(*checked) + "' is a folder; only a file is deleted");
     if (type != fs::file_type::not_found && !ec) {
         fs::remove(full, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + full.string()));
+        if (ec) return std::unexpected(file_system_error(ec.value(), "remove file", full.string()));
     }
     // Gone from the work tree, the path is staged as git stages it: its entry and its stages leave.
     if (auto ok = stage_into(repo_path_text, index->get(), *checked); !ok) return ok;
@@ -366,8 +367,25 @@ Status restore_submodule(const std::string& repo_path_text, const std::string& r
     args.insert(args.end(), {"--worktree", "--recurse-submodules", "--", rel});
     auto out = run_git(repo_path_text, args);
     if (!out) return std::unexpected(run_failure(out.error(), "run git restore"));
-    if (out->exit_code != 0) return fail(failure_message("git restore", *out));
+    if (out->exit_code != 0) return std::unexpected(git_run_failure("git restore", *out, repo_path_text));
     return {};
+}
+
+// Whether `rel` is as a discard leaves it: the work tree's file as the index has it, and the
+// index's entry as HEAD's when there is a HEAD. The checkout writes the file first and the
+// index last, where it only refreshes the file's stat data when nothing was staged: a disk that
+// filled up may refuse that write after the file came back.
+bool is_restored(const std::string& repo_path_text, const std::string& rel, bool has_head) {
+    auto repo = open_repository(repo_path_text);
+    if (!repo) return false;
+    unsigned int flags = 0;
+    const int rc = git_status_file(&flags, repo->get(), rel.c_str());
+    git_error_clear();
+    if (rc < 0) return false;
+    const unsigned int index_flags = GIT_STATUS_INDEX_NEW | GIT_STATUS_INDEX_MODIFIED |
+                                     GIT_STATUS_INDEX_DELETED | GIT_STATUS_INDEX_RENAMED |
+                                     GIT_STATUS_INDEX_TYPECHANGE;
+    return (has_head ? flags : flags & ~index_flags) == GIT_STATUS_CURRENT;
 }
 
 } // namespace
@@ -405,7 +423,7 @@ Status discard_file(const std::string& repo_path_text, const std::string& path) 
         std::error_code ec;
         const fs::path link_path = fs::path(repo_path_text) / *link;
         fs::remove(link_path, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + link_path.string()));
+        if (ec) return std::unexpected(file_system_error(ec.value(), "remove file", link_path.string()));
     }
     git_checkout_options opts;
     git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
@@ -420,7 +438,11 @@ Status discard_file(const std::string& repo_path_text, const std::string& path) 
     } else {
         rc = git_checkout_index(repo->get(), nullptr, &opts);
     }
-    if (rc < 0) return git_fail(rc);
+    if (rc < 0) {
+        Error failed = last_error(rc);
+        if (is_restored(repo_path_text, *checked, has_head)) return {};
+        return std::unexpected(std::move(failed));
+    }
     return {};
 }
 
@@ -473,7 +495,7 @@ public:
     Status plan_folder(const std::string& rel, DeletePlan& plan) {
         std::error_code ec;
         fs::directory_iterator it(root_ / rel, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root_ / rel).string()));
+        if (ec) return std::unexpected(file_system_error(ec.value(), "metadata", (root_ / rel).string()));
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             const std::string child = rel + "/" + it->path().filename().string();
             const auto type = it->symlink_status(ec).type();
@@ -494,7 +516,7 @@ public:
                 plan.files.push_back(it->path());
             }
         }
-        if (ec) return std::unexpected(Error(ec.message()).context("metadata " + (root_ / rel).string()));
+        if (ec) return std::unexpected(file_system_error(ec.value(), "metadata", (root_ / rel).string()));
         plan.folders.push_back(root_ / rel);
         return {};
     }
@@ -512,18 +534,18 @@ Status remove_planned(const DeletePlan& plan) {
     std::error_code ec;
     for (const fs::path& file : plan.files) {
         fs::remove(file, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("remove file " + file.string()));
+        if (ec) return std::unexpected(file_system_error(ec.value(), "remove file", file.string()));
     }
     for (const auto* whole : {&plan.repositories, &plan.dead_git_folders})
         for (const fs::path& dir : *whole) {
             fs::remove_all(dir, ec);
             if (ec)
-                return std::unexpected(Error(ec.message()).context("remove dir " + dir.string()));
+                return std::unexpected(file_system_error(ec.value(), "remove dir", dir.string()));
         }
     for (const fs::path& dir : plan.folders) {
         // Only emptied folders go; one that still holds tracked or ignored files stays.
         if (fs::is_empty(dir, ec) && !ec) fs::remove(dir, ec);
-        if (ec) return std::unexpected(Error(ec.message()).context("remove dir " + dir.string()));
+        if (ec) return std::unexpected(file_system_error(ec.value(), "remove dir", dir.string()));
     }
     return {};
 }
@@ -544,7 +566,7 @@ Status delete_untracked(const std::string& repo_path_text, const std::string& pa
     const auto st = fs::symlink_status(full, ec);
     if (ec || st.type() == fs::file_type::not_found) {
         const int err = ec ? ec.value() : ENOENT;
-        return std::unexpected(Error(std::strerror(err)).context("metadata " + full_text));
+        return std::unexpected(file_system_error(err, "metadata", full_text));
     }
     auto repo = open_repository(repo_path_text);
     if (!repo) return std::unexpected(repo.error());

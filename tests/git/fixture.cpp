@@ -88,8 +88,10 @@ OwnedBySomeoneElse::~OwnedBySomeoneElse() {
     git_fs_path__set_owner(0);
 }
 
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "nubex git test XXXXXX").string();
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& parent) {
+    std::string tmpl = (parent / "nubex git test XXXXXX").string();
     const char* made = ::mkdtemp(tmpl.data());
     if (!made) throw std::runtime_error("mkdtemp failed");
     path_ = made;
@@ -114,7 +116,9 @@ std::string read_file(const fs::path& path) {
     return ss.str();
 }
 
-TestRepo::TestRepo(bool with_identity) : root_(dir_.str()) {
+TestRepo::TestRepo(bool with_identity) : TestRepo(fs::temp_directory_path(), with_identity) {}
+
+TestRepo::TestRepo(const fs::path& parent, bool with_identity) : dir_(parent), root_(dir_.str()) {
     git({"init", "-q", "-b", "main"});
     if (with_identity) {
         git({"config", "user.name", "Test User"});

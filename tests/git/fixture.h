@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 class TempDir {
   public:
     TempDir();
+    // A new folder inside `parent`.
+    explicit TempDir(const fs::path& parent);
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     ~TempDir();
@@ -35,6 +37,8 @@ class TempDir {
 class TestRepo {
   public:
     explicit TestRepo(bool with_identity = true);
+    // The work tree in a new folder inside `parent` (a small disk's, say).
+    explicit TestRepo(const fs::path& parent, bool with_identity = true);
     TestRepo(const TestRepo&) = delete;
     TestRepo& operator=(const TestRepo&) = delete;
 

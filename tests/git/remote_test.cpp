@@ -243,8 +243,8 @@ TEST(HttpRemote, AWrongPasswordFailsOnceWithoutShowingIt) {
 }
 
 // Every operation that talks to a remote says in plain words why the remote turned it away (a
-// user name and password it wants and nobody set up, or ones it refused), with git's own words
-// under the sentence, and never the password.
+// user name and password it wants and nobody set up, or ones it refused) or could not be reached
+// (its host is not known), with git's own words under the sentence, and never the password.
 TEST(RemoteFailures, EveryRemoteOperationSaysWhyTheRemoteTurnedItAwayOverGitsWords) {
     HttpRemote fx;
     fx.repo.git({"-C", fx.bare, "config", "uploadpack.allowFilter", "true"});
@@ -297,18 +297,29 @@ TEST(RemoteFailures, EveryRemoteOperationSaysWhyTheRemoteTurnedItAwayOverGitsWor
         const char* store; // the credential store's line; empty: no helper at all
         const char* reason;
         const char* git_says;
+        bool unknown_host = false; // every remote's address names a host nobody knows
     };
     const Credentials credentials[] = {
         {"none set up", "", " wants a user name and password, and none are set up for it",
          "could not read Username"},
         {"a wrong password", "http://alice:not-it@",
          " refused the user name and password it was given", "Authentication failed"},
+        {"a host nobody knows", "", " could not be reached: its host nubex-test.invalid was not found",
+         "Could not resolve host: nubex-test.invalid", true},
     };
     for (const auto& given : credentials) {
         for (const auto& op : ops) {
             SCOPED_TRACE(std::string(op.name) + ", " + given.name);
             const std::string root = op.partial_clone ? clone : fx.repo.root();
-            if (*given.store) {
+            if (given.unknown_host) {
+                // git rewrites an address once: the pull request's, to the test's server, is
+                // rewritten to the unknown host instead.
+                const std::string unknown = "url.https://nubex-test.invalid/.insteadOf";
+                partial.git_raw({"-C", root, "config", "--unset-all", "url." + fx.server.url("") + ".insteadOf"});
+                partial.git_raw({"-C", root, "config", "--unset-all", unknown});
+                partial.git({"-C", root, "config", "--add", unknown, fx.server.url("")});
+                partial.git({"-C", root, "config", "--add", unknown, "https://github.com/octo/"});
+            } else if (*given.store) {
                 store_credentials(root, (fx.creds.path() / "other").string(),
                                   given.store + fx.server.host());
             } else {

@@ -2,9 +2,12 @@
 
 #include "core/utf8.h"
 #include "git/detail/git_work_tree.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/repo_helpers.h"
+#include "git/detail/work_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace nubex::git::detail {
@@ -38,6 +41,46 @@ int collect_checkout_conflict(git_checkout_notify_t, const char* path,
     } catch (...) {
         return -1;
     }
+}
+
+// What a checkout wrote before it stopped: whether it began writing (libgit2 reports a start
+// with no path after its analysis, which refuses what is in the way before anything is written),
+// and the paths it finished.
+struct CheckoutWritten {
+    bool began = false;
+    std::vector<std::string> done;
+};
+
+void collect_checkout_progress(const char* path, size_t, size_t, void* payload) noexcept {
+    try {
+        auto* written = static_cast<CheckoutWritten*>(payload);
+        written->began = true;
+        if (path) written->done.push_back(utf8::visible(path));
+    } catch (...) {
+    }
+}
+
+// A checkout that stopped after it began writing (a disk that filled up, say) leaves the work
+// tree partly switched, as git leaves it: `failed` says so, with the files it changed and how to
+// finish or undo it.
+Error stopped_part_way(git_repository* repo, Error failed, const std::string& action,
+                       const CheckoutWritten& written) {
+    // A full disk lets the file being written be made and refuses its content; a read-only one
+    // refuses the file itself.
+    std::optional<std::string> short_file;
+    if (is_out_of_space(failed))
+        if (auto path = failed_path(failed)) {
+            const char* root = git_repository_workdir(repo); // ends in "/"
+            short_file = root && path->starts_with(root) ? path->substr(std::strlen(root)) : *path;
+        }
+    if (!written.began || (written.done.empty() && !short_file)) return failed;
+    std::string what = written.done.empty() ? "it" : "it had changed " + file_list(written.done);
+    if (short_file)
+        what += std::string(written.done.empty() ? "" : " and") + " wrote part of " +
+                utf8::visible(*short_file);
+    const std::string text = failed.message() + " " + action + " stopped part-way: " + what +
+                             ". Do it again to finish it, or restore what it changed to undo it.";
+    return std::move(failed).context(text);
 }
 
 // A path as git writes it in its messages: C-quoted ("\"a\\tb\"", octal escapes for other
@@ -272,8 +315,13 @@ Result<InTheWay> changes_in_the_way_of(git_repository* repo, git_index* merged) 
 Status checkout_naming_changes(git_repository* repo, const git_object* target,
                                const std::string& action, const std::string& context,
                                unsigned extra_strategy) {
-    if (!(extra_strategy & GIT_CHECKOUT_DRY_RUN) && work_tree_needs_git(repo))
+    const bool dry_run = extra_strategy & GIT_CHECKOUT_DRY_RUN;
+    if (!dry_run && work_tree_needs_git(repo))
         return checkout_with_git(repo, target, action, context);
+    // The checkout writes the files first and the index last: another Git process that holds
+    // the index must stop it before it writes anything, as it stops git.
+    if (!dry_run)
+        if (auto unlocked = check_index_unlocked(repo); !unlocked) return unlocked;
     git_checkout_options opts;
     git_checkout_options_init(&opts, GIT_CHECKOUT_OPTIONS_VERSION);
     opts.checkout_strategy = GIT_CHECKOUT_SAFE | extra_strategy;
@@ -281,12 +329,19 @@ Status checkout_naming_changes(git_repository* repo, const git_object* target,
     opts.notify_flags = GIT_CHECKOUT_NOTIFY_CONFLICT;
     opts.notify_cb = collect_checkout_conflict;
     opts.notify_payload = &in_the_way;
+    CheckoutWritten written;
+    opts.progress_cb = collect_checkout_progress;
+    opts.progress_payload = &written;
     const int rc = git_checkout_tree(repo, target, &opts);
     if (rc == GIT_ECONFLICT && !in_the_way.empty()) {
         git_error_clear();
         return std::unexpected(overwrite_refusal(action, in_the_way));
     }
-    if (rc < 0) return context.empty() ? git_fail(rc) : git_fail(rc, context);
+    if (rc < 0) {
+        Error failed = last_error(rc);
+        if (!context.empty()) failed = in_context(std::move(failed), context);
+        return std::unexpected(stopped_part_way(repo, std::move(failed), action, written));
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "git/detail/filter_driver.h"
 
 #include "git/detail/handles.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/runner.h"
 
@@ -127,7 +128,7 @@ Result<std::string> run_clean(git_repository* repo, const std::string& path, con
     if (!workdir) return fail("the filter '" + driver.name + "' needs a work tree");
     TempFile temp(git_repository_path(repo));
     if (!temp.write_all(content))
-        return std::unexpected(Error(std::strerror(temp.error())).context("write " + temp.path()));
+        return std::unexpected(file_system_error(temp.error(), "write", temp.path()));
     auto out = run_git(workdir, {"hash-object", "-w", "--path=" + path, "--", temp.path()});
     if (!out) return std::unexpected(run_failure(std::move(out).error(), "run the filter '" + driver.name + "'"));
     git_oid id;

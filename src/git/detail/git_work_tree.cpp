@@ -1,6 +1,7 @@
 #include "git/detail/git_work_tree.h"
 
 #include "git/detail/changes_in_the_way.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/remote_failure.h"
 #include "git/detail/repo_helpers.h"
 #include "git/runner.h"
@@ -189,9 +190,9 @@ Status checkout_with_git(git_repository* repo, const git_object* target, const s
     if (said.find("from promisor remote") != std::string::npos)
         return std::unexpected(not_downloaded("the files needed for " + lower_first(action), said,
                                               promisor_remote(repo).value_or("")));
-    Error failed(failure_message("git read-tree", *out));
+    Error failed = git_run_failure("git read-tree", *out, root);
     if (context.empty()) return std::unexpected(std::move(failed));
-    return std::unexpected(std::move(failed).context(context));
+    return std::unexpected(in_context(std::move(failed), context));
 }
 
 } // namespace nubex::git::detail

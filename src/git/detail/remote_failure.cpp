@@ -1,10 +1,12 @@
 #include "git/detail/remote_failure.h"
 
+#include "git/detail/local_failure.h"
 #include "git/runner.h"
 
 namespace nubex::git::detail {
 
-std::optional<std::string> remote_failure_reason(std::string_view said, std::string_view remote) {
+std::optional<std::string> remote_failure_reason(std::string_view said, std::string_view remote,
+                                                 std::string_view where) {
     const auto says = [&](std::string_view words) {
         return said.find(words) != std::string_view::npos;
     };
@@ -21,11 +23,25 @@ std::optional<std::string> remote_failure_reason(std::string_view said, std::str
         return "The current branch has no upstream branch to pull from.";
     if (says("You are not currently on a branch"))
         return "HEAD is detached: there is no branch to pull into.";
-    return std::nullopt;
+    // curl's words for an https remote, ssh's for an ssh one.
+    for (const std::string_view lead :
+         {"Could not resolve host: ", "Could not resolve hostname "}) {
+        const std::size_t at = said.find(lead);
+        if (at == std::string_view::npos) continue;
+        const std::size_t start = at + lead.size();
+        const std::size_t end = said.find_first_of(":\n", start);
+        const std::string_view host =
+            said.substr(start, end == std::string_view::npos ? end : end - start);
+        return the_remote + " could not be reached: its host " + std::string(host) +
+               " was not found.";
+    }
+    // The disk filled up or turned read-only while git wrote what it fetched.
+    return local_failure_reason(said, where);
 }
 
-std::optional<Error> remote_failure(std::string_view said, std::string_view remote) {
-    auto reason = remote_failure_reason(said, remote);
+std::optional<Error> remote_failure(std::string_view said, std::string_view remote,
+                                    std::string_view where) {
+    auto reason = remote_failure_reason(said, remote, where);
     if (!reason) return std::nullopt;
     return Error(without_hints(said)).context(std::move(*reason));
 }

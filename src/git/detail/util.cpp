@@ -1,6 +1,7 @@
 #include "git/detail/util.h"
 
 #include "core/hex.h"
+#include "git/detail/local_failure.h"
 #include "git/error.h"
 
 #include <algorithm>
@@ -79,8 +80,14 @@ Error last_error(int rc) {
         detail += " (" + std::to_string(rc) + ")";
     }
     git_error_clear();
-    return Error(std::move(text), std::string(LIBGIT2_KIND_PREFIX) + std::to_string(rc))
-        .with_detail(std::move(detail));
+    return said_plainly(
+        Error(std::move(text), std::string(LIBGIT2_KIND_PREFIX) + std::to_string(rc))
+            .with_detail(std::move(detail)));
+}
+
+Error in_context(Error e, std::string phrase) {
+    if (is_local_failure(e)) return e;
+    return std::move(e).context(std::move(phrase));
 }
 
 namespace {

@@ -14,16 +14,21 @@
 namespace nubex::git::detail {
 
 // The error for a failed libgit2 call: libgit2's sentence, with its error class and code as the
-// detail. libgit2 keeps its last error per thread and does not always clear it, so this runs
-// before any other git_ call.
+// detail, under the plain sentence of a file system that refused it or a lock that stood in the
+// way (detail/local_failure). libgit2 keeps its last error per thread and does not always clear
+// it, so this runs before any other git_ call.
 Error last_error(int rc);
+
+// `e` under `phrase`; a plain sentence of the file system's refusal stays outermost, since it
+// already names the path.
+Error in_context(Error e, std::string phrase);
 
 inline std::unexpected<Error> git_fail(int rc) { return std::unexpected(last_error(rc)); }
 inline std::unexpected<Error> git_fail(int rc, std::string phrase) {
-    return std::unexpected(last_error(rc).context(std::move(phrase)));
+    return std::unexpected(in_context(last_error(rc), std::move(phrase)));
 }
 inline std::unexpected<Error> wrap(Error e, std::string phrase) {
-    return std::unexpected(std::move(e).context(std::move(phrase)));
+    return std::unexpected(in_context(std::move(e), std::move(phrase)));
 }
 
 bool is_valid_utf8(std::string_view s);

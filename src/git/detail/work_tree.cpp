@@ -2,10 +2,10 @@
 
 #include "core/posix_handles.h"
 #include "git/detail/handles.h"
+#include "git/detail/local_failure.h"
 #include "git/detail/repo_helpers.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -49,14 +49,7 @@ Result<IndexLock> IndexLock::acquire(git_repository* repo) {
     if (!index_path) return fail("the repository has no index file");
     std::string lock = std::string(index_path) + ".lock";
     Fd fd(::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-        if (errno == EEXIST) {
-            return fail("the index is locked by another Git process ('" + lock +
-                        "' exists); try again when it has finished, or remove the file if no Git "
-                        "process is running");
-        }
-        return fail("could not lock the index " + lock + ": " + std::strerror(errno));
-    }
+    if (fd.get() < 0) return std::unexpected(file_system_error(errno, "lock the index", lock));
     return IndexLock(std::move(lock));
 }
 

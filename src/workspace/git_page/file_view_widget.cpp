@@ -239,6 +239,13 @@ void FileViewWidget::attach_editor() {
     editor::Editor* text = page_.editor() ? page_.editor()->text_editor() : nullptr;
     if (!editor_area_->show_editor(text)) return;
     overlay_.clear();
+    // A banner the view shows or hides above its text (an error, text changed on disk, hidden
+    // characters) moves the text: the hover buttons are placed again once the view is laid out.
+    if (QWidget* view = editor_area_->view(); view && view != watched_view_) {
+        if (watched_view_) watched_view_->removeEventFilter(this);
+        watched_view_ = view;
+        view->installEventFilter(this);
+    }
     markdown_revision_ = ~std::uint64_t{0};
     if (!text) return;
     // Until it goes, a replaced editor may still change: only the shown one is followed.
@@ -394,6 +401,21 @@ void FileViewWidget::sync_previews() {
                                                                    : QStringLiteral("Rendering SVG preview..."));
 }
 
+bool FileViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_view_ && event->type() == QEvent::LayoutRequest && overlay_) {
+        // After the layout it asks for: only a text that moved moves the buttons.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                auto* view = editor_area_->view();
+                if (!overlay_ || !view || view != watched_view_) return;
+                if (view->text_element()->mapTo(view, QPoint(0, 0)).y() != overlay_text_top_) place_overlay();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void FileViewWidget::place_overlay() {
     editor::EditorWidget* view = editor_area_->view();
     editor::Editor* text = shown_editor();
@@ -405,9 +427,10 @@ void FileViewWidget::place_overlay() {
     // as the diff under them is the one they were made for. Once it changed (the hunk was
     // staged, the conflict resolved), the text is asked again what lies under the buttons' row
     // and they are made anew for that, or go.
+    const int text_top = view->text_element()->mapTo(view, QPoint(0, 0)).y();
     if (overlay_ && overlay_->underMouse() && !text->hovered_hunk_key() && !text->hovered_conflict()) {
         if (overlay_projection_ == text->projection().get() &&
-            overlay_text_revision_ == text->text_revision())
+            overlay_text_revision_ == text->text_revision() && overlay_text_top_ == text_top)
             return;
         QWidget* element = view->text_element();
         const QPoint at(element->width() / 2, element->mapFrom(view, overlay_->pos()).y() + 1);
@@ -417,6 +440,7 @@ void FileViewWidget::place_overlay() {
     }
     overlay_projection_ = text->projection().get();
     overlay_text_revision_ = text->text_revision();
+    overlay_text_top_ = text_top;
     delete overlay_;
     overlay_ = nullptr;
     if (!allowed) return;
@@ -507,7 +531,6 @@ void FileViewWidget::place_overlay() {
     // The bar sits on the hunk's first row; when the text of a row it would cover runs under
     // it, just above the hunk instead, so the changed lines stay readable.
     const int x = view->width() - bar->width() - 30;
-    const int text_top = view->text_element()->mapTo(view, QPoint(0, 0)).y();
     int y = std::max(*top, text_top);
     const auto covers_text = [&] {
         for (std::uint64_t r = *row;; ++r) {

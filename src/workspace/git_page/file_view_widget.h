@@ -43,6 +43,9 @@ public:
 
     void sync();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* centred_message(const QString& id, const QString& text, bool spinner);
     void attach_editor();
@@ -76,9 +79,13 @@ private:
     QLabel* svg_image_;
     kit::Label* svg_status_;
     QPointer<QWidget> overlay_; // a child of the editor's view: it goes with it
-    // The diff the hover buttons were made for: the editor's projection and text revision.
+    // The diff the hover buttons were made for: the editor's projection and text revision, and
+    // where the text began in the view then (a banner above it moves it down).
     const void* overlay_projection_ = nullptr;
     std::uint64_t overlay_text_revision_ = 0;
+    int overlay_text_top_ = 0;
+    // The view whose layout the hover buttons follow.
+    QPointer<QWidget> watched_view_;
     std::uint64_t markdown_revision_ = ~std::uint64_t{0};
     // The folder the shown Markdown file's relative links and pictures resolve against.
     std::string markdown_base_;

@@ -81,9 +81,9 @@ void GitPage::start_interactive_rebase(git::InteractiveRebaseMode mode, std::vec
         [page = QPointer<GitPage>(this), target](const git::InteractiveRebaseMode& m,
                                                  const std::vector<git::RebaseTodoEntry>& todo) -> std::optional<std::string> {
             if (!page) return std::nullopt;
-            auto refused = page->run_interactive_rebase(m, todo, target);
-            if (!refused) page->close_interactive_rebase();
-            return refused;
+            // The editor stays open until the rebase ends: it closes when the rebase is done or
+            // stopped, and shows why when it failed.
+            return page->run_interactive_rebase(m, todo, target);
         },
         [page = QPointer<GitPage>(this)] {
             if (page) page->close_interactive_rebase();
@@ -113,6 +113,7 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
     if (auto busy = busy_reason()) return busy;
     status_message_.reset();
     auto outcome = std::make_shared<RebaseOutcome>();
+    const QPointer<interactive_rebase_todo_view::InteractiveRebaseTodoView> asked = interactive_rebase_view_;
     OperationSpec spec;
     spec.op = Operation::InteractiveRebase;
     spec.name = "Interactive rebase";
@@ -136,7 +137,8 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
             return std::unexpected(Error("Interactive rebase failed: " + failure_text(rebased.error())));
         return {};
     };
-    spec.on_success = [this, outcome] {
+    spec.on_success = [this, outcome, asked] {
+        if (asked && asked == interactive_rebase_view_) close_interactive_rebase();
         if (outcome->finished) {
             note_rebase_finished(outcome->summary);
             status_message_.reset();
@@ -148,8 +150,9 @@ std::optional<std::string> GitPage::run_interactive_rebase(const git::Interactiv
             fill_commit_message(FilledFor::Rebase, *outcome->stopped_summary);
         notify();
     };
-    spec.on_failure = [this](const Error& error) {
+    spec.on_failure = [this, asked](const Error& error) {
         set_status_message(error.message(), true);
+        if (asked && asked == interactive_rebase_view_) asked->show_message(error.message());
         notify();
         return true;
     };

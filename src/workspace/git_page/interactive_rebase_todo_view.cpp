@@ -152,4 +152,9 @@ void InteractiveRebaseTodoView::cancel() {
     if (on_cancel_) on_cancel_();
 }
 
+void InteractiveRebaseTodoView::show_message(std::string message) {
+    error_message_ = std::move(message);
+    notify();
+}
+
 } // namespace nubex::workspace::interactive_rebase_todo_view

@@ -68,6 +68,9 @@ public:
     std::optional<std::string> validate() const;
     void submit();
     void cancel();
+    // Why the rebase the view started failed later: shown as a refusal of the start is, and the
+    // view stays open.
+    void show_message(std::string message);
 
 private:
     void swap_rows(std::size_t a, std::size_t b);

@@ -638,6 +638,51 @@ TEST_F(FileViewWidgetTest, AHunkTallerThanTheViewScrolledToItsMiddleKeepsItsBarA
     EXPECT_EQ(bar->mapTo(view(), QPoint(0, 0)).y(), element->mapTo(view(), QPoint(0, 0)).y());
 }
 
+// A failed hunk stage raises the editor's error banner above the text: the hover buttons the
+// pointer still rests on go below it with the text, never over it.
+TEST_F(FileViewWidgetTest, TheHoverButtonsStayOffTheErrorBannerAFailedHunkStageRaises) {
+    TestRepo repo;
+    repo.write("f.txt", "one\ntwo\nthree\n");
+    repo.commit_all("base");
+    repo.write("f.txt", "ONE\ntwo\nthree\n");
+    GitPage& page = show_file(repo, "f.txt");
+    editor::Editor& text = *page.editor()->text_editor();
+    const auto first = text.projection()->doc_line_rows[0];
+    ASSERT_TRUE(first);
+    QWidget* element = text_element();
+    const int row_y = element->mapFrom(view(), QPoint(0, *view()->row_top(*first))).y();
+    QTest::mouseMove(element, QPoint(element->width() / 3, row_y + 2));
+    pump();
+    auto* stage = find<kit::Button>("stage-hunk");
+    ASSERT_TRUE(stage && stage->isVisible());
+    // Another Git process holds the index: the stage fails.
+    repo.write(".git/index.lock", "");
+    QTest::mouseMove(stage);
+    QTest::mouseClick(stage, Qt::LeftButton);
+    pump();
+    let_diff_settle();
+    auto* banner = find<QWidget>("editor-notice");
+    ASSERT_TRUE(banner && banner->isVisible());
+    const QRect banner_at(banner->mapTo(view(), QPoint(0, 0)), banner->size());
+    const auto shown_bars = [&] {
+        int shown = 0;
+        for (auto* bar :
+             view()->findChildren<QWidget*>(QStringLiteral("git-editor-hover-actions"))) {
+            if (!bar->isVisible()) continue;
+            ++shown;
+            const QRect bar_at(bar->mapTo(view(), QPoint(0, 0)), bar->size());
+            EXPECT_FALSE(bar_at.intersects(banner_at)) << bar_at.y() << " " << banner_at.bottom();
+        }
+        return shown;
+    };
+    shown_bars();
+    // Back on the hunk's first row, where the text is now: its buttons are there, under the banner.
+    const int moved_y = element->mapFrom(view(), QPoint(0, *view()->row_top(*first))).y();
+    QTest::mouseMove(element, QPoint(element->width() / 3, moved_y + 2));
+    pump();
+    EXPECT_EQ(shown_bars(), 1);
+}
+
 TEST_F(FileViewWidgetTest, AfterCancelOnTheUnsavedEditsQuestionTheListSelectsTheOpenFile) {
     TestRepo repo;
     repo.write("a.txt", "a\n");

@@ -2,6 +2,7 @@
 // rebase it starts on real repositories.
 
 #include "git_page_test_support.h"
+#include "small_disk.h"
 #include "workspace/git_page/interactive_rebase_todo_view.h"
 
 namespace nubex::workspace::git_page {
@@ -147,8 +148,10 @@ TEST_F(RebaseTest, SquashingRunsTheConfirmedTodoAndMarksTheHistoryRewritten) {
     view->set_row_action(1, Action::Squash);
     view->set_row_action(2, Action::Drop);
     view->submit();
-    EXPECT_FALSE(page.interactive_rebase_view());
+    // The editor stays while the rebase runs and closes once it is done.
+    EXPECT_EQ(page.interactive_rebase_view(), view);
     settle();
+    EXPECT_FALSE(page.interactive_rebase_view());
     EXPECT_EQ(repo_.git({"rev-list", "--count", "HEAD"}), "2");
     EXPECT_TRUE(repo_.exists("two.txt"));
     EXPECT_FALSE(repo_.exists("three.txt"));
@@ -217,6 +220,38 @@ TEST_F(RebaseTest, ABranchThatMovedAfterTheTodoWasMadeFailsTheRebaseAndRewritesN
     EXPECT_EQ(repo_.head(), head);
     ASSERT_TRUE(page.status_message());
     EXPECT_EQ(*page.status_message(), "Interactive rebase failed: target moved since the todo was made");
+    // The editor it was started from stays open and says so.
+    ASSERT_EQ(page.interactive_rebase_view(), view);
+    EXPECT_EQ(view->shown_message(), page.status_message());
+}
+
+// On a disk that is full to its last byte the rebase cannot start: the editor stays open with
+// the disk's sentence, and nothing is rebased.
+TEST_F(PageTest, AnInteractiveRebaseOnAFullDiskSaysSoInTheEditorItWasStartedFrom) {
+    NUBEX_IN_OWN_MOUNTS();
+    git::testing::SmallDisk disk;
+    TestRepo repo(disk.path());
+    for (const char* name : {"one", "two", "three"}) {
+        repo.write(std::string(name) + ".txt", std::string(name) + "\n");
+        repo.commit_all(name);
+    }
+    const std::string head = repo.head();
+    GitPage& page = make_page(repo.root());
+    ASSERT_EQ(page.prepare_interactive_rebase(git::InteractiveRebaseMode::last_commits(2)), std::nullopt);
+    settle();
+    auto* view = page.interactive_rebase_view();
+    ASSERT_TRUE(view);
+    view->set_row_action(1, Action::Squash);
+    disk.fill();
+    view->submit();
+    settle();
+    ASSERT_EQ(page.interactive_rebase_view(), view);
+    const std::string said = view->shown_message().value_or("");
+    EXPECT_TRUE(said.starts_with("Interactive rebase failed: The disk is full: Git could not write '" +
+                                 disk.path().string()))
+        << said;
+    EXPECT_EQ(repo.head(), head);
+    EXPECT_FALSE(page.rebase_in_progress());
 }
 
 TEST_F(RebaseTest, TheFailureAlertGoesWithTheNextReadThatFindsNoRebaseAndWithAnotherRepository) {
