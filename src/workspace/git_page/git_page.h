@@ -381,6 +381,10 @@ private:
     void clear_status_flags();
     // The selected folder stopped being a work tree: its picture goes and operations stop.
     void apply_unavailable(const Error& error);
+    // Everything read from the repository shown so far, and everything started for it, goes:
+    // its lists and flags, its open file and todo editor, its running operations and the loads
+    // and questions still being prepared for it. Nothing of one repository acts on another.
+    void drop_repository_snapshot();
     void clear_history();
     void apply_history(LoadedRepoState& state);
     // The first read's changes, ahead of the rest of that read: the list shows them at once.
@@ -409,9 +413,10 @@ private:
     // `remember`: records the folder among the recent repositories.
     void select_folder(const std::string& path, bool remember);
     void set_repository_now(const std::string& path, bool remember);
-    // Puts the commit message away for the repository left, and takes out the one kept for the
-    // repository selected now (none: an empty box).
-    void swap_commit_draft(const std::optional<std::string>& left, const std::string& selected);
+    // Puts the commit message away for the repository left (with the operation it was filled
+    // for), and takes out the one kept for the repository selected now (none: an empty box).
+    void put_away_commit_draft(const std::optional<std::string>& left);
+    void take_out_commit_draft(const std::string& selected);
     // Fetches, then merges the pull request's `branch` into the selected repository's current
     // branch, unless a fetch runs already.
     void update_pull_request_branch(const std::string& branch);
@@ -591,6 +596,7 @@ private:
         std::optional<FilledMessage> filled;
     };
     std::vector<CommitDraft> commit_drafts_;
+    std::vector<CommitDraft>::iterator commit_draft_of(const std::string& repo);
 
     fw::TaskSlot open_repository_slot_;
     fw::TaskSlot open_folder_slot_; // finds the work tree of the folder the prompt chose

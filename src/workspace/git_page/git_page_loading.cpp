@@ -48,8 +48,27 @@ void GitPage::apply_unavailable(const Error& error) {
     monitor_.reset();
     monitor_repo_.reset();
     if (was_unavailable) return;
+    drop_repository_snapshot();
+    if (!history_mode_) sync_file_view();
+    if (pull_request_lookup_key_) refresh_branch_pull_request();
+    push_git_context();
+}
+
+void GitPage::drop_repository_snapshot() {
     cancel_operations();
     close_file_view();
+    pending_conflict_jump_.reset();
+    history_file_asked_.reset();
+    // The todo was made from the commits of this repository; its Start would rebase another.
+    if (interactive_rebase_view_) interactive_rebase_view_->deleteLater();
+    interactive_rebase_view_ = nullptr;
+    // Reads whose answers would open something made from this repository elsewhere: a todo,
+    // the palette's branch and stash lists, a question about its rebase, its conflict state.
+    rebase_commits_slot_.cancel();
+    palette_slot_.cancel();
+    skip_question_slot_.cancel();
+    conflict_state_slot_.cancel();
+    pending_pr_branch_.reset();
     status_entries_.clear();
     open_first_file_pending_ = false;
     clear_status_flags();
@@ -58,10 +77,8 @@ void GitPage::apply_unavailable(const Error& error) {
     branch_slot_.cancel();
     branches_loading_ = false;
     clear_history();
-    if (!history_mode_) sync_file_view();
+    stash_ids_.clear();
     ActiveLocalRepoStore::set(stores_, std::nullopt);
-    if (pull_request_lookup_key_) refresh_branch_pull_request();
-    push_git_context();
 }
 
 void GitPage::clear_history() {
