@@ -105,7 +105,9 @@ void GitPage::set_repository_now(const std::string& path, bool remember) {
     pull_request_lookup_key_.reset();
     branch_pull_request_.reset();
     checking_pull_request_ = false;
-    if (!history_mode_) sync_file_view();
+    // The changed-file list empties in either mode: hidden behind the history, it would come
+    // back with the rows of the repository left.
+    sync_file_view();
 
     if (remember) config::record_recent_repository(path);
     reload_status();

@@ -190,6 +190,19 @@ void HistoryTreeWidget::sync() {
     if (history.revision() != shown_revision_) {
         shown_revision_ = history.revision();
         tree_->set_items(history.items());
+        // Another repository's or branch's history opens at its top, where HEAD is; new commits
+        // of the branch shown leave the rows the user scrolled to where they are.
+        std::string line = page_.selected_repository().value_or("");
+        if (const auto& labels = page_.history_ref_labels()) {
+            const std::string head = labels->head_label.value_or("");
+            line += '\0' + head;
+            // A detached HEAD is on no branch: the commit it stands at is its line.
+            if (head == "HEAD") line += '\0' + labels->head_id.value_or("");
+        }
+        if (line != shown_line_) {
+            shown_line_ = std::move(line);
+            tree_->verticalScrollBar()->setValue(0);
+        }
     }
     const auto& selected = history.selected_row();
     if (selected != tree_->selected_id()) {

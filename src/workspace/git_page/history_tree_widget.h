@@ -57,6 +57,8 @@ private:
     kit::Label* failed_text_ = nullptr;
     kit::TreeView* tree_ = nullptr;
     std::uint64_t shown_revision_ = 0;
+    // The repository and the branch (or detached commit) whose history the tree shows.
+    std::string shown_line_;
 };
 
 } // namespace nubex::workspace::git_page
