@@ -99,8 +99,63 @@ TEST_F(ScrollTest, AnotherRepositoryOrBranchStartsAtItsTopWhileNewWorkOnTheBranc
 
         c.act(page, a, b);
         pump();
-        if (c.at_top) EXPECT_EQ(bar(area)->value(), 0);
-        else EXPECT_EQ(bar(area)->value(), before);
+        EXPECT_EQ(bar(area)->value(), c.at_top ? 0 : before);
+        root_.reset();
+        page_.reset();
+        settle();
+    }
+}
+
+TEST_F(ScrollTest, ARowStagedOrUnstagedStaysInViewAtItsNewPlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> staged; // of the files f000.txt ... f049.txt
+        bool half_way;
+        std::string clicked;
+        bool from_staged; // the row clicked is in the staged section
+    };
+    const Case cases[] = {
+        {"the first of fifty staged", {}, false, "f000.txt", false},
+        {"one in the middle staged", {}, true, "f030.txt", false},
+        {"one unstaged to the end of the changes", {"f001.txt", "f002.txt", "f049.txt"}, false,
+         "f049.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRepo repo;
+        repo.write("base.txt", "base\n");
+        repo.commit_all("base");
+        add_files(repo, "f", 50);
+        for (const auto& path : c.staged) repo.git({"add", path});
+        GitPage& page = make_page(repo.root());
+        show(page);
+        if (c.half_way) scroll_half_way(list());
+        const auto clicked = list()->shown().position_of(c.clicked);
+        ASSERT_TRUE(clicked);
+        ASSERT_EQ(list()->shown().sections()[static_cast<std::size_t>(clicked->section)].is_staged, c.from_staged);
+        const QRect button = list()->stage_button_rect(*clicked);
+        ASSERT_TRUE(list()->viewport()->rect().contains(button));
+        QTest::mouseMove(list()->viewport(), button.center());
+        click(list()->viewport(), button.center());
+        pump();
+
+        // The row is on the other side now, in view with its section's title when it heads it.
+        const auto& sections = list()->shown().sections();
+        std::optional<RowPosition> moved;
+        for (int s = 0; s < static_cast<int>(sections.size()); ++s) {
+            const auto& rows = sections[static_cast<std::size_t>(s)].rows;
+            for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+                if (rows[static_cast<std::size_t>(r)]->path == c.clicked) {
+                    EXPECT_NE(sections[static_cast<std::size_t>(s)].is_staged, c.from_staged);
+                    moved = RowPosition{s, r};
+                }
+        }
+        ASSERT_TRUE(moved);
+        const QRect row = list()->row_rect(*moved);
+        EXPECT_TRUE(list()->viewport()->rect().contains(row)) << row.y();
+        if (moved->row == 0) {
+            EXPECT_GE(row.top(), list()->row_height());
+        }
         root_.reset();
         page_.reset();
         settle();
