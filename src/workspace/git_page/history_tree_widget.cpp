@@ -36,8 +36,8 @@ QFont label_font_of(const QFont& row_font) {
 }
 
 // Where a commit row draws its parts: the author on the right, muted, giving way to the summary
-// first; the branch labels as chips from the left, each cut to at most half of what is left;
-// then the summary.
+// first; the branch labels as chips from the left, each cut in its middle (names that share a
+// long start stay apart) to at most half of what is left; then the summary.
 struct CommitRowLayout {
     struct Chip {
         QRect rect;
@@ -73,7 +73,7 @@ CommitRowLayout layout_commit_row(const git::HistoryCommit& commit, const QRect&
         const int width = std::min(small_metrics.horizontalAdvance(text) + 12, std::max(0, (right - x) / 2));
         if (width < 24) break;
         out.chips.push_back({QRect(x, mid - 8, width, 16), text,
-                             small_metrics.elidedText(text, Qt::ElideRight, width - 10),
+                             small_metrics.elidedText(text, Qt::ElideMiddle, width - 10),
                              label.starts_with("HEAD")});
         x += width + 4;
     }
@@ -113,6 +113,17 @@ std::vector<RowPathLabel> HistoryTreeWidget::file_row_labels(const std::string& 
     if (row == rows.end()) return {};
     const QRect area = file_path_area(tree_->row_rect(row_id), row->depth);
     return layout_row_path(file_row_path(meaning->file), area.width(), QFontMetrics(row_font()));
+}
+
+std::vector<QString> HistoryTreeWidget::commit_row_chips(const std::string& row_id) const {
+    const HistoryRow* meaning = page_.history_tree().row(row_id);
+    if (!meaning || meaning->kind != HistoryRow::Kind::Commit) return {};
+    const git::HistoryCommit* commit = page_.history_tree().commit(meaning->commit_id);
+    const QRect rect = tree_->row_rect(row_id);
+    if (!commit || rect.isEmpty()) return {};
+    std::vector<QString> shown;
+    for (const auto& chip : layout_commit_row(*commit, rect, PAD, row_font()).chips) shown.push_back(chip.shown);
+    return shown;
 }
 
 HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(parent), page_(page) {
