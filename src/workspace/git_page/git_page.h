@@ -23,6 +23,7 @@
 #include "crash/json_value.h"
 #include "framework/task.h"
 #include "git/branches.h"
+#include "git/file_diff.h"
 #include "git/interactive_rebase.h"
 #include "git/remote.h"
 #include "git/stash.h"
@@ -437,6 +438,9 @@ private:
     // Every change of `editor_` goes through here.
     void replace_editor(std::shared_ptr<OpenFileEditor> next);
     void after_file_view_save();
+    // The open link or submodule is read again; the view follows when its versions moved (a
+    // checkout in the submodule, a stage, a retargeted link), which no file on disk tells of.
+    void reload_special_file();
     void start_svg_render();
     // Decodes the open file's picture on the pool; until it is in, the view says it renders.
     void decode_image_preview();
@@ -575,6 +579,9 @@ private:
     fw::TaskSlot file_load_slot_;
     std::uint64_t file_load_generation_ = 0;
     std::optional<std::string> pending_conflict_jump_;
+    // What the open link or submodule shows; none for an ordinary file.
+    std::optional<git::PathVersions> shown_special_;
+    fw::TaskSlot special_file_slot_;
     std::optional<std::string> svg_preview_source_;
     fw::TaskSlot svg_preview_slot_;
     fw::TaskSlot image_decode_slot_;

@@ -295,6 +295,7 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
         if (listed) {
             selected_file_unchanged_ = false;
             if (refresh_editor) apply_editor_diff_options();
+            reload_special_file();
         } else if (editor_ && editor_->is_dirty()) {
             // Unsaved edits are never dropped: the file stays open, marked as no longer changed.
             selected_file_unchanged_ = true;
