@@ -114,9 +114,12 @@ void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
     request.path = editor_->path();
     request.question = std::move(question);
     request.discard_label = std::move(discard_label);
-    request.answer = [page = QPointer<GitPage>(this), editor = std::weak_ptr<OpenFileEditor>(editor_),
-                      proceed = std::move(proceed), stopped](UnsavedChoice choice) {
-        if (!page || choice == UnsavedChoice::Cancel) return stopped();
+    request.answer = [page = QPointer<GitPage>(this), repo = selected_repository_,
+                      editor = std::weak_ptr<OpenFileEditor>(editor_), proceed = std::move(proceed),
+                      stopped](UnsavedChoice choice) {
+        // Asked while another repository was shown: what it would lead to was meant for that one.
+        if (!page || choice == UnsavedChoice::Cancel || page->selected_repository_ != repo)
+            return stopped();
         auto open = editor.lock();
         // The editor that was asked about is gone already: nothing is left to lose.
         if (choice == UnsavedChoice::Discard || !open || open != page->editor_) return proceed();

@@ -107,6 +107,24 @@ TEST_F(AnotherRepositoryTest, NothingHeldForTheRepositoryLeftFollowsIntoTheNextO
              settle();
              return b.read("f.txt") != "edited in b\n";
          }},
+        {"a question about the unsaved edits of its open file",
+         [this](GitPage& page, GithubRepo& a) {
+             a.repo.write("f.txt", "edited in a\n");
+             page.reload_status();
+             settle();
+             auto editor = std::make_shared<TestEditor>("f.txt");
+             editor->dirty = true;
+             page.set_editor(editor);
+             page.stage_file("f.txt");
+             ASSERT_EQ(unsaved_.size(), 1u);
+             editor->dirty = false; // saved meanwhile: the switch asks nothing
+         },
+         false,
+         [this](GitPage&, TestRepo& b) {
+             unsaved_.front().answer(UnsavedChoice::Discard);
+             settle();
+             return !b.git({"diff", "--cached", "--name-only"}).empty();
+         }},
         {"a question about all of its files",
          [this](GitPage& page, GithubRepo& a) {
              a.repo.write("f.txt", "edited in a\n");
@@ -138,6 +156,7 @@ TEST_F(AnotherRepositoryTest, NothingHeldForTheRepositoryLeftFollowsIntoTheNextO
         GitPage& page = signed_in_page(a.repo.root());
         palettes.clear();
         confirms_.clear();
+        unsaved_.clear();
         QObject::connect(&page, &GitPage::palette_requested, &page,
                          [&palettes](const PaletteRequest& r) { palettes.push_back(r); });
         c.arrange(page, a);
