@@ -420,8 +420,9 @@ std::vector<std::string> changed_lines(const std::string& patch) {
     return out;
 }
 
-// An open submodule or link follows its checkout or target and the index: after each step its
-// three diffs read as git's diff HEAD, diff and diff --cached do.
+// An open submodule or link follows its checkout or target and the index, as the watch loop
+// sees them change: after each step its three diffs read as git's diff HEAD, diff and diff
+// --cached do.
 TEST_F(PageTest, AnOpenSubmoduleOrLinkShowsWhatTheWorkTreeAndTheIndexRecordNow) {
     TestRepo sub;
     std::vector<std::string> commits;
@@ -446,6 +447,7 @@ TEST_F(PageTest, AnOpenSubmoduleOrLinkShowsWhatTheWorkTreeAndTheIndexRecordNow) 
     check_out(1);
     point_link_at("b.txt");
     GitPage& page = make_page(top.root());
+    tick(); // the watch loop starts watching
 
     struct Step {
         const char* what;
@@ -473,8 +475,7 @@ TEST_F(PageTest, AnOpenSubmoduleOrLinkShowsWhatTheWorkTreeAndTheIndexRecordNow) 
         for (const auto& step : c.steps) {
             SCOPED_TRACE(std::string(c.path) + ", " + step.what);
             step.act();
-            settle();
-            page.reload_status();
+            tick();
             settle();
             ASSERT_TRUE(page.editor() && page.editor()->text_editor());
             const auto diffs = page.editor()->text_editor()->diffs();
