@@ -452,17 +452,24 @@ void GitFileListWidget::move_selection(int delta) {
     if (found && (!list.selected_index || *found != *list.selected_index)) choose(*found);
 }
 
+int GitFileListWidget::shown_with(int line) const {
+    const bool heads_section = line > 0 && line <= static_cast<int>(lines_.size()) &&
+                               lines_[static_cast<std::size_t>(line - 1)].row < 0;
+    return heads_section ? line - 1 : line;
+}
+
 void GitFileListWidget::ensure_visible(int line) {
-    const int top = line * row_height_;
     auto* bar = verticalScrollBar();
-    if (top < bar->value()) bar->setValue(top);
-    else if (top + row_height_ > bar->value() + viewport()->height())
-        bar->setValue(top + row_height_ - viewport()->height());
+    for (const int shown : {shown_with(line), line}) {
+        const int top = shown * row_height_;
+        if (top < bar->value()) bar->setValue(top);
+        else if (top + row_height_ > bar->value() + viewport()->height())
+            bar->setValue(top + row_height_ - viewport()->height());
+    }
 }
 
 void GitFileListWidget::keep_in_view(int line, int earlier) {
-    const bool heads_section = line > 0 && lines_[static_cast<std::size_t>(line - 1)].row < 0;
-    const int first = heads_section ? line - 1 : line;
+    const int first = shown_with(line);
     auto* bar = verticalScrollBar();
     const auto shows = [&](int offset) {
         return first * row_height_ >= offset && (line + 1) * row_height_ <= offset + viewport()->height();
@@ -470,7 +477,6 @@ void GitFileListWidget::keep_in_view(int line, int earlier) {
     if (shows(bar->value())) return;
     const int kept = std::clamp(earlier, bar->minimum(), bar->maximum());
     if (shows(kept)) return bar->setValue(kept);
-    ensure_visible(first);
     ensure_visible(line);
 }
 

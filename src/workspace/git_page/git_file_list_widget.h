@@ -109,7 +109,11 @@ private:
     void update_scroll_range();
     void choose(RowPosition position);
     void move_selection(int delta);
+    // The line comes into view, with its section's title when it is the section's first row
+    // and both fit.
     void ensure_visible(int line);
+    // The first line shown with `line`: its section's title when it heads the section.
+    int shown_with(int line) const;
     // The row on `line` (and its section's title when it heads the section) comes into view:
     // the scroll stays as it is or goes back to `earlier` when either shows it, else moves as
     // little as it must.

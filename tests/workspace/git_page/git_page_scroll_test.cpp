@@ -67,6 +67,13 @@ TEST_F(ScrollTest, AnotherRepositoryOrBranchStartsAtItsTopWhileNewWorkOnTheBranc
              page.set_sidebar_mode(false);
          },
          true},
+        {"the changes again after the history, on their first row", false,
+         [this](GitPage& page, TestRepo&, TestRepo&) {
+             page.set_sidebar_mode(true);
+             pump();
+             page.set_sidebar_mode(false);
+         },
+         true},
         {"the history of another repository", true,
          [](GitPage& page, TestRepo&, TestRepo& b) { page.select_repository(b.root()); }, true},
         {"the history of another branch", true,
