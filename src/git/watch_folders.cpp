@@ -34,6 +34,27 @@ template <typename F> void for_each_subfolder(const std::string& dir, F fn) {
     ::closedir(handle);
 }
 
+// Adds the repository folder where HEAD and the index are written, its common folder and their
+// refs folders. False once there are more than `limit` folders.
+bool add_repository_folders(git_repository* repo, std::vector<std::string>& folders, std::size_t limit) {
+    const std::string git_dir = without_trailing_slashes(git_repository_path(repo));
+    const std::string common_dir = without_trailing_slashes(git_repository_commondir(repo));
+    folders.push_back(git_dir);
+    if (common_dir != git_dir) folders.push_back(common_dir);
+    std::vector<std::string> refs{common_dir + "/refs"};
+    if (git_dir != common_dir) refs.push_back(git_dir + "/refs");
+    while (!refs.empty()) {
+        const std::string dir = std::move(refs.back());
+        refs.pop_back();
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        folders.push_back(dir);
+        for_each_subfolder(dir, [&](const std::string& name) { refs.push_back(dir + "/" + name); });
+        if (folders.size() > limit) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path, std::size_t limit) {
@@ -83,20 +104,15 @@ Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path
         if (over) return fail("too many folders to watch");
     }
 
-    const std::string git_dir = without_trailing_slashes(git_repository_path(repo->get()));
-    const std::string common_dir = without_trailing_slashes(git_repository_commondir(repo->get()));
-    folders.push_back(git_dir);
-    if (common_dir != git_dir) folders.push_back(common_dir);
-    std::vector<std::string> refs{common_dir + "/refs"};
-    if (git_dir != common_dir) refs.push_back(git_dir + "/refs");
-    while (!refs.empty()) {
-        const std::string dir = std::move(refs.back());
-        refs.pop_back();
-        struct stat st {};
-        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        folders.push_back(dir);
-        for_each_subfolder(dir, [&](const std::string& name) { refs.push_back(dir + "/" + name); });
-        if (folders.size() > limit) return fail("too many folders to watch");
+    if (!add_repository_folders(repo->get(), folders, limit)) return fail("too many folders to watch");
+    // A checked-out submodule's own HEAD and refs: a checkout or a commit in it moves the commit
+    // the status and the diff show for it, and writes nothing in its superproject.
+    for (size_t i = 0; i < count; ++i) {
+        const git_index_entry* e = git_index_get_byindex(index->get(), i);
+        if (e->mode != GIT_FILEMODE_COMMIT) continue;
+        auto sub = open_repository(root + "/" + e->path);
+        if (!sub) continue; // not checked out: nothing of it to watch
+        if (!add_repository_folders(sub->get(), folders, limit)) return fail("too many folders to watch");
     }
     return folders;
 }

@@ -9,8 +9,9 @@ namespace nubex::git {
 
 // The folders whose changes can change what the status shows: the work tree's folders
 // (tracked ones, and untracked ones that are not ignored; no nested repositories and no
-// links), the repository folder itself and its refs folders. Absolute paths, the work tree
-// first. Fails when there are more than `limit` folders.
+// links), the repository folder itself and its refs folders, and those of each checked-out
+// submodule. Absolute paths, the work tree first. Fails when there are more than `limit`
+// folders.
 [[nodiscard]] Result<std::vector<std::string>> list_watch_folders(const std::string& repo_path,
                                                                   std::size_t limit = 20000);
 

@@ -138,8 +138,10 @@ QRect NotificationList::free_spot(const QRect& area, const QSize& size) const {
     const auto is_free = [&](const QRect& spot) {
         return std::none_of(controls.begin(), controls.end(), [&](const QRect& c) { return c.intersects(spot); });
     };
-    // Where it is now, when that is still free: a column does not jump about under the reader.
-    if (isVisible() && geometry().size() == size && area.contains(geometry()) && is_free(geometry()))
+    // Where it is now, when that is still free in the same area: a column does not jump about
+    // under the reader. Another area (the window resized, a sheet opened or closed) places it
+    // anew, from the corner, rather than leaving it where the corner used to be.
+    if (isVisible() && placed_in_ == area && geometry().size() == size && is_free(geometry()))
         return geometry();
     const int step = Theme::global().rem_px(0.5);
     for (int y = corner.y(); y >= area.y(); y -= step) {
@@ -182,7 +184,9 @@ void NotificationList::relayout() {
         total = needed;
         first_shown = i;
     }
-    setGeometry(free_spot(area.adjusted(margin, margin, -margin, -margin), QSize(width, total)));
+    const QRect inner = area.adjusted(margin, margin, -margin, -margin);
+    setGeometry(free_spot(inner, QSize(width, total)));
+    placed_in_ = inner;
     int y = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         QFrame* view = items_[i].view;

@@ -48,7 +48,8 @@ public:
     // The rectangles (in the parent's coordinates) the column should not cover, asked for each
     // time it is placed.
     void set_keep_clear(std::function<std::vector<QRect>()> controls);
-    // Places the column again; it stays where it is while that covers none of the controls.
+    // Places the column again; it stays where it is while that covers none of the controls and
+    // the area is the same.
     void place();
 
     // Shows `notification` (replacing one with the same identity) and returns its identity.
@@ -80,6 +81,8 @@ private:
 
     std::vector<Item> items_;
     std::optional<QRect> area_;
+    // The area the column was last placed in.
+    std::optional<QRect> placed_in_;
     std::function<std::vector<QRect>()> keep_clear_;
     quint64 next_id_ = 1;
 };

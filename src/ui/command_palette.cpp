@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include <QListView>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -356,6 +357,11 @@ CommandPalette::CommandPalette(CommandPaletteOptions options, QWidget* parent)
     l.branch_switch_list = make_list(*l.branch_switch, "command-palette-branch-switch");
     l.branches_list = make_list(*l.branches, "command-palette-branches");
     l.delete_branches_list = make_list(*l.delete_branches, "command-palette-delete-branches");
+    // Branch names often share a long start ("feature/team-…"), and paths the folders before
+    // the repository's name: a cut keeps both ends, and the tooltip shows the whole name.
+    for (kit::SearchableList* list : {l.repositories_list, l.branch_switch_list, l.branches_list,
+                                      l.delete_branches_list})
+        list->list_view()->setTextElideMode(Qt::ElideMiddle);
     l.stashes_list = make_list(*l.stashes, "command-palette-stashes");
     for (kit::TextInput* input : {l.branch_name_input, l.checkout_target_input, l.cherry_pick_input,
                                   l.commit_count_input, l.stash_message_input, l.github_url_input}) {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "framework/dispatch.h"
+#include "framework/executor.h"
 #include "kit/drop_shadow.h"
 #include "kit/input_actions.h"
 #include "kit/text_input.h"
@@ -316,6 +317,9 @@ std::optional<GithubEmojiCompletion> GithubEmojiInput::completion() const {
 }
 
 bool GithubEmojiInput::eventFilter(QObject* watched, QEvent* event) {
+    // The layout places the input only after the window's resize: the menu is placed after it.
+    if (event->type() == QEvent::Resize && menu_ && watched == menu_->parentWidget() && menu_->isVisible())
+        fw::executor().post(this, [this] { sync_menu(); });
     if (watched == input_->editor() && event->type() == QEvent::InputMethod) {
         const auto* ime = static_cast<const QInputMethodEvent*>(event);
         composing_ = ime->preeditString();
@@ -398,7 +402,11 @@ void GithubEmojiInput::sync_menu() {
     }
     // Drawn over the window so that it is not clipped by the input's own bounds.
     QWidget* host = window();
-    if (menu_->parentWidget() != host) menu_->setParent(host);
+    if (menu_->parentWidget() != host) {
+        menu_->setParent(host);
+        // The window's layout moves the input when the window is resized: the menu follows.
+        host->installEventFilter(this);
+    }
     menu_->set_rows(c->matches, selected_index_);
     menu_->move(mapTo(host, QPoint(8, 30 + 20 * cursor_line())));
     menu_->show();

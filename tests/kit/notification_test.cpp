@@ -255,6 +255,24 @@ TEST_F(NotificationOverPageTest, NotificationsMakeWayForAControlInTheCorner) {
     EXPECT_GE(root->notifications().geometry().right(), root->width() - 20);
 }
 
+TEST_F(NotificationOverPageTest, AColumnFollowsTheCornerWhenTheWindowGrowsOrShrinks) {
+    const QSize sizes[] = {{1200, 800}, {1000, 700}, {1400, 900}};
+    root->resize(800, 500);
+    root->push_notification(wordy(QStringLiteral("a")));
+    QApplication::processEvents();
+    const QRect first = root->notifications().geometry();
+    const int right_gap = root->width() - first.right();
+    const int bottom_gap = root->height() - first.bottom();
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(size.width());
+        root->resize(size);
+        QApplication::processEvents();
+        const QRect list = root->notifications().geometry();
+        EXPECT_EQ(root->width() - list.right(), right_gap);
+        EXPECT_EQ(root->height() - list.bottom(), bottom_gap);
+    }
+}
+
 // Beside an open sheet where there is room for them; over it where the sheet leaves too little
 // room (a wide sheet in a narrow window), so that they show whole inside the window instead of
 // being cut at its left edge.

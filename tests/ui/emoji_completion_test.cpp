@@ -178,6 +178,33 @@ TEST(EmojiCompletion, TheMenuCastsALargeShadowWhileItShows) {
     EXPECT_FALSE(shadow->isVisible());
 }
 
+TEST(EmojiCompletion, TheMenuStaysUnderItsInputWhenTheWindowIsResized) {
+    install_keys();
+    QWidget window;
+    window.resize(400, 300);
+    // The input in the middle of the window: a resize moves it.
+    auto* layout = new QVBoxLayout(&window);
+    auto* input = new GithubEmojiInput(new kit::TextInput(kit::InputMode::SingleLine), &window);
+    layout->addStretch(1);
+    layout->addWidget(input);
+    layout->addStretch(1);
+    show_window(window);
+    input->input()->focus_input();
+    pump();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(":ta"));
+    pump();
+    QWidget* menu = input->menu();
+    ASSERT_TRUE(menu->isVisible());
+    const QPoint offset = menu->pos() - input->mapTo(&window, QPoint(0, 0));
+    for (const QSize size : {QSize(600, 700), QSize(300, 250)}) {
+        SCOPED_TRACE(size.height());
+        window.resize(size);
+        pump();
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_EQ(menu->pos() - input->mapTo(&window, QPoint(0, 0)), offset);
+    }
+}
+
 TEST(EmojiCompletion, MenuDiesWithItsInput) {
     Fixture f;
     f.type(":ta");

@@ -239,8 +239,10 @@ void FileViewWidget::attach_editor() {
     editor::Editor* text = page_.editor() ? page_.editor()->text_editor() : nullptr;
     if (!editor_area_->show_editor(text)) return;
     overlay_.clear();
-    // A banner the view shows or hides above its text (an error, text changed on disk, hidden
-    // characters) moves the text: the hover buttons are placed again once the view is laid out.
+    overlay_row_.reset();
+    // The hover buttons sit at the view's right edge and on their row of the text: a wider or
+    // narrower view moves them, and so does a banner the view shows or hides above its text (an
+    // error, text changed on disk, hidden characters) once the view is laid out.
     if (QWidget* view = editor_area_->view(); view && view != watched_view_) {
         if (watched_view_) watched_view_->removeEventFilter(this);
         watched_view_ = view;
@@ -402,6 +404,11 @@ void FileViewWidget::sync_previews() {
 }
 
 bool FileViewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_view_ && event->type() == QEvent::Resize && overlay_ && overlay_row_ &&
+        !move_overlay(*overlay_, *overlay_row_)) {
+        delete overlay_;
+        overlay_row_.reset();
+    }
     if (watched == watched_view_ && event->type() == QEvent::LayoutRequest && overlay_) {
         // After the layout it asks for: only a text that moved moves the buttons.
         QMetaObject::invokeMethod(
@@ -443,6 +450,7 @@ void FileViewWidget::place_overlay() {
     overlay_text_top_ = text_top;
     delete overlay_;
     overlay_ = nullptr;
+    overlay_row_.reset();
     if (!allowed) return;
 
     std::optional<std::uint64_t> row;
@@ -518,31 +526,42 @@ void FileViewWidget::place_overlay() {
             }
         }
     }
-    // A hunk whose first rows are scrolled above the view keeps its bar at the top edge.
-    const auto top = row ? view->row_top_unclipped(*row) : std::nullopt;
-    const int first_rows_hidden = text->find_open() ? 3 : 0;
-    if (!row || !top || *top >= view->text_bottom().value_or(0) ||
-        (first_rows_hidden && *row < static_cast<std::uint64_t>(std::max(text->scroll_row(), 0.0f)) + 3)) {
+    bar->adjustSize();
+    if (!row || !move_overlay(*bar, *row)) {
         delete bar;
         return;
     }
     overlay_ = bar;
-    bar->adjustSize();
+    overlay_row_ = row;
+    bar->show();
+    bar->raise();
+}
+
+bool FileViewWidget::move_overlay(QWidget& bar, std::uint64_t row) {
+    editor::EditorWidget* view = editor_area_->view();
+    editor::Editor* text = shown_editor();
+    if (!view || !text) return false;
+    // A hunk whose first rows are scrolled above the view keeps its bar at the top edge.
+    const auto top = view->row_top_unclipped(row);
+    const int first_rows_hidden = text->find_open() ? 3 : 0;
+    if (!top || *top >= view->text_bottom().value_or(0) ||
+        (first_rows_hidden && row < static_cast<std::uint64_t>(std::max(text->scroll_row(), 0.0f)) + 3))
+        return false;
     // The bar sits on the hunk's first row; when the text of a row it would cover runs under
     // it, just above the hunk instead, so the changed lines stay readable.
-    const int x = view->width() - bar->width() - 30;
+    const int x = view->width() - bar.width() - 30;
+    const int text_top = view->text_element()->mapTo(view, QPoint(0, 0)).y();
     int y = std::max(*top, text_top);
     const auto covers_text = [&] {
-        for (std::uint64_t r = *row;; ++r) {
+        for (std::uint64_t r = row;; ++r) {
             const auto row_y = view->row_top(r);
-            if (!row_y || *row_y >= y + bar->height()) return false;
+            if (!row_y || *row_y >= y + bar.height()) return false;
             if (const auto end = view->row_text_right(r); end && *end > x) return true;
         }
     };
-    if (*top - bar->height() >= text_top && covers_text()) y = *top - bar->height();
-    bar->move(x, y);
-    bar->show();
-    bar->raise();
+    if (*top - bar.height() >= text_top && covers_text()) y = *top - bar.height();
+    bar.move(x, y);
+    return true;
 }
 
 } // namespace nubex::workspace::git_page

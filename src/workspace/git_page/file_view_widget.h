@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -53,6 +55,9 @@ private:
     editor::Editor* shown_editor() const;
     void sync_previews();
     void place_overlay();
+    // Puts the hover buttons on the row of their hunk or conflict, at the view's right edge;
+    // false when that row is out of view.
+    bool move_overlay(QWidget& bar, std::uint64_t row);
 
     GitPage& page_;
     QStackedWidget* states_;
@@ -79,6 +84,7 @@ private:
     QLabel* svg_image_;
     kit::Label* svg_status_;
     QPointer<QWidget> overlay_; // a child of the editor's view: it goes with it
+    std::optional<std::uint64_t> overlay_row_; // the row it sits on
     // The diff the hover buttons were made for: the editor's projection and text revision, and
     // where the text began in the view then (a banner above it moves it down).
     const void* overlay_projection_ = nullptr;

@@ -93,6 +93,12 @@ void GitFileListWidget::sync() {
     // row comes into view.
     if (list.selected_index && selected_path(list) != selected_before)
         ensure_visible(line_of(*list.selected_index));
+    // The row staged or unstaged left its side: it is followed to the other one.
+    if (acted_on_ && !line_of_key(*acted_on_)) {
+        if (const auto moved = line_of_key({acted_on_->path, !acted_on_->staged, false}))
+            keep_in_view(*moved, offset);
+        acted_on_.reset();
+    }
     placing_ = false;
 
     hovered_line_.reset();
@@ -392,6 +398,8 @@ void GitFileListWidget::mousePressEvent(QMouseEvent* event) {
     const git::StatusEntry entry = *shown_.entry_at(*position);
     const git::ChangeKind kind = shown_.row_kind(*position);
     if (on_stage) {
+        if (shown_.grouped())
+            acted_on_ = key_of(shown_, lines_[static_cast<std::size_t>(line_of(*position))]);
         page_.row_stage_toggle(entry.path, shown_.row_unstages(*position), kind);
         return;
     }
@@ -444,12 +452,32 @@ void GitFileListWidget::move_selection(int delta) {
     if (found && (!list.selected_index || *found != *list.selected_index)) choose(*found);
 }
 
+int GitFileListWidget::shown_with(int line) const {
+    const bool heads_section = line > 0 && line <= static_cast<int>(lines_.size()) &&
+                               lines_[static_cast<std::size_t>(line - 1)].row < 0;
+    return heads_section ? line - 1 : line;
+}
+
 void GitFileListWidget::ensure_visible(int line) {
-    const int top = line * row_height_;
     auto* bar = verticalScrollBar();
-    if (top < bar->value()) bar->setValue(top);
-    else if (top + row_height_ > bar->value() + viewport()->height())
-        bar->setValue(top + row_height_ - viewport()->height());
+    for (const int shown : {shown_with(line), line}) {
+        const int top = shown * row_height_;
+        if (top < bar->value()) bar->setValue(top);
+        else if (top + row_height_ > bar->value() + viewport()->height())
+            bar->setValue(top + row_height_ - viewport()->height());
+    }
+}
+
+void GitFileListWidget::keep_in_view(int line, int earlier) {
+    const int first = shown_with(line);
+    auto* bar = verticalScrollBar();
+    const auto shows = [&](int offset) {
+        return first * row_height_ >= offset && (line + 1) * row_height_ <= offset + viewport()->height();
+    };
+    if (shows(bar->value())) return;
+    const int kept = std::clamp(earlier, bar->minimum(), bar->maximum());
+    if (shows(kept)) return bar->setValue(kept);
+    ensure_visible(line);
 }
 
 void GitFileListWidget::keyPressEvent(QKeyEvent* event) {

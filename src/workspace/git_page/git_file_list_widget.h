@@ -11,7 +11,8 @@
 // Rows come and go under the user while the work tree changes. A new copy keeps the row under
 // the pointer where it was on screen (else the selected row, else the rows in view), so rows
 // inserted or removed elsewhere never slide a file under the pointer; and for a moment after the
-// rows in view did change, a click whose point showed another file before is not acted on.
+// rows in view did change, a click whose point showed another file before is not acted on. A row
+// staged or unstaged with its button is the exception: it stays in view at its new place.
 
 #include <chrono>
 #include <optional>
@@ -108,7 +109,15 @@ private:
     void update_scroll_range();
     void choose(RowPosition position);
     void move_selection(int delta);
+    // The line comes into view, with its section's title when it is the section's first row
+    // and both fit.
     void ensure_visible(int line);
+    // The first line shown with `line`: its section's title when it heads the section.
+    int shown_with(int line) const;
+    // The row on `line` (and its section's title when it heads the section) comes into view:
+    // the scroll stays as it is or goes back to `earlier` when either shows it, else moves as
+    // little as it must.
+    void keep_in_view(int line, int earlier);
     void paint_row(QPainter& painter, const QRect& rect, RowPosition position);
     const QPixmap& icon(const QString& path, const QColor& color, int size);
 
@@ -120,6 +129,8 @@ private:
     std::optional<QPoint> pointer_; // in the viewport, while the pointer is over it
     std::vector<Frame> moved_from_;
     bool placing_ = false; // the list itself is scrolling, not the user
+    // The row whose stage button was clicked, until the list shows it moved to the other side.
+    std::optional<LineKey> acted_on_;
     int row_height_ = 28;
     QHash<QString, QPixmap> icons_;
 };

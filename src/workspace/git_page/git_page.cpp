@@ -90,29 +90,29 @@ void GitPage::select_folder(const std::string& path, bool remember) {
 void GitPage::set_repository_now(const std::string& path, bool remember) {
     if (selected_repository_ && paths_equal(*selected_repository_, path)) return;
     const std::optional<std::string> previous = selected_repository_;
+    // The message box belongs to its repository: a draft typed for one is never committed in
+    // another. It is put away with what it was filled for before that goes.
+    put_away_commit_draft(previous);
     selected_repository_ = path;
     first_status_pending_ = true;
 
-    cancel_operations();
-    close_file_view();
-    merge_in_progress_ = rebase_in_progress_ = force_push_pending_ = false;
-    // The message box belongs to its repository: a draft typed for one is never committed in
-    // another.
-    swap_commit_draft(previous, path);
-    status_message_.reset();
-    remote_operation_running_ = publishing_pull_request_ = false;
-    history_commits_.clear();
-    history_ref_labels_.reset();
+    drop_repository_snapshot();
+    take_out_commit_draft(path);
     history_loading_ = history_mode_;
     load_error_.reset();
     unavailable_.reset();
     start_problem_.reset();
-    rebase_branch_.reset();
-    cherry_pick_.reset();
-    stash_ids_.clear();
     monitor_.reset();
     monitor_repo_.reset();
-    ActiveLocalRepoStore::set(stores_, std::nullopt);
+    // The pull request of the branch left; a lookup still running for it is ignored.
+    ++pull_request_lookup_generation_;
+    pull_request_lookup_slot_.cancel();
+    pull_request_lookup_key_.reset();
+    branch_pull_request_.reset();
+    checking_pull_request_ = false;
+    // The changed-file list empties in either mode: hidden behind the history, it would come
+    // back with the rows of the repository left.
+    sync_file_view();
 
     if (remember) record_recent_repository(stores_, path);
     reload_status();
@@ -133,32 +133,34 @@ void GitPage::set_repository_now(const std::string& path, bool remember) {
     notify();
 }
 
-void GitPage::swap_commit_draft(const std::optional<std::string>& left,
-                                const std::string& selected) {
-    const auto kept_for = [this](const std::string& repo) {
-        return std::find_if(commit_drafts_.begin(), commit_drafts_.end(),
-                            [&](const CommitDraft& d) { return paths_equal(d.repo, repo); });
-    };
-    if (left) {
-        if (auto old = kept_for(*left); old != commit_drafts_.end()) commit_drafts_.erase(old);
-        if (!commit_message_.empty())
-            commit_drafts_.push_back({*left, commit_message_, rebase_step_commit_,
-                                      cherry_pick_message_commit_, filled_message_});
-    }
+std::vector<GitPage::CommitDraft>::iterator GitPage::commit_draft_of(const std::string& repo) {
+    return std::find_if(commit_drafts_.begin(), commit_drafts_.end(),
+                        [&](const CommitDraft& d) { return paths_equal(d.repo, repo); });
+}
+
+void GitPage::put_away_commit_draft(const std::optional<std::string>& left) {
+    if (!left) return;
+    if (auto old = commit_draft_of(*left); old != commit_drafts_.end()) commit_drafts_.erase(old);
+    if (!commit_message_.empty())
+        commit_drafts_.push_back({*left, commit_message_, rebase_step_commit_,
+                                  cherry_pick_message_commit_, filled_message_});
+}
+
+void GitPage::take_out_commit_draft(const std::string& selected) {
     commit_message_.clear();
     rebase_step_commit_.clear();
     cherry_pick_message_commit_.clear();
     merge_message_heads_.clear();
     filled_message_.reset();
-    if (auto kept = kept_for(selected); kept != commit_drafts_.end()) {
-        commit_message_ = std::move(kept->message);
-        rebase_step_commit_ = std::move(kept->rebase_step_commit);
-        cherry_pick_message_commit_ = std::move(kept->cherry_pick_commit);
-        filled_message_ = std::move(kept->filled);
-        // Judged again by the reads of the repository from now on.
-        if (filled_message_) filled_message_->after_load = loads_started_;
-        commit_drafts_.erase(kept);
-    }
+    auto kept = commit_draft_of(selected);
+    if (kept == commit_drafts_.end()) return;
+    commit_message_ = std::move(kept->message);
+    rebase_step_commit_ = std::move(kept->rebase_step_commit);
+    cherry_pick_message_commit_ = std::move(kept->cherry_pick_commit);
+    filled_message_ = std::move(kept->filled);
+    // Judged again by the reads of the repository from now on.
+    if (filled_message_) filled_message_->after_load = loads_started_;
+    commit_drafts_.erase(kept);
 }
 
 void GitPage::on_repository_selected(const std::string& path) {

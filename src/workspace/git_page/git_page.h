@@ -23,6 +23,7 @@
 #include "crash/json_value.h"
 #include "framework/task.h"
 #include "git/branches.h"
+#include "git/file_diff.h"
 #include "git/interactive_rebase.h"
 #include "git/remote.h"
 #include "git/stash.h"
@@ -385,6 +386,10 @@ private:
     void clear_status_flags();
     // The selected folder stopped being a work tree: its picture goes and operations stop.
     void apply_unavailable(const Error& error);
+    // Everything read from the repository shown so far, and everything started for it, goes:
+    // its lists and flags, its open file and todo editor, its running operations and the loads
+    // and questions still being prepared for it. Nothing of one repository acts on another.
+    void drop_repository_snapshot();
     void clear_history();
     void apply_history(LoadedRepoState& state);
     // The first read's changes, ahead of the rest of that read: the list shows them at once.
@@ -414,9 +419,10 @@ private:
     // `remember`: records the folder among the recent repositories.
     void select_folder(const std::string& path, bool remember);
     void set_repository_now(const std::string& path, bool remember);
-    // Puts the commit message away for the repository left, and takes out the one kept for the
-    // repository selected now (none: an empty box).
-    void swap_commit_draft(const std::optional<std::string>& left, const std::string& selected);
+    // Puts the commit message away for the repository left (with the operation it was filled
+    // for), and takes out the one kept for the repository selected now (none: an empty box).
+    void put_away_commit_draft(const std::optional<std::string>& left);
+    void take_out_commit_draft(const std::string& selected);
     // Fetches, then merges the pull request's `branch` into the selected repository's current
     // branch, unless a fetch runs already.
     void update_pull_request_branch(const std::string& branch);
@@ -437,6 +443,9 @@ private:
     // Every change of `editor_` goes through here.
     void replace_editor(std::shared_ptr<OpenFileEditor> next);
     void after_file_view_save();
+    // The open link or submodule is read again; the view follows when its versions moved (a
+    // checkout in the submodule, a stage, a retargeted link), which no file on disk tells of.
+    void reload_special_file();
     void start_svg_render();
     // Decodes the open file's picture on the pool; until it is in, the view says it renders.
     void decode_image_preview();
@@ -575,6 +584,9 @@ private:
     fw::TaskSlot file_load_slot_;
     std::uint64_t file_load_generation_ = 0;
     std::optional<std::string> pending_conflict_jump_;
+    // What the open link or submodule shows; none for an ordinary file.
+    std::optional<git::PathVersions> shown_special_;
+    fw::TaskSlot special_file_slot_;
     std::optional<std::string> svg_preview_source_;
     fw::TaskSlot svg_preview_slot_;
     fw::TaskSlot image_decode_slot_;
@@ -596,6 +608,7 @@ private:
         std::optional<FilledMessage> filled;
     };
     std::vector<CommitDraft> commit_drafts_;
+    std::vector<CommitDraft>::iterator commit_draft_of(const std::string& repo);
 
     fw::TaskSlot open_repository_slot_;
     fw::TaskSlot open_folder_slot_; // finds the work tree of the folder the prompt chose

@@ -412,9 +412,9 @@ void GitPage::confirm_abort(const std::string& what, std::string message, Operat
                             std::function<bool(const GitPage&)> in_progress, GitWork work, bool ask,
                             std::function<void(GitPage&)> after) {
     if (!selected_repository_ || !in_progress(*this) || refused_while_busy("Abort " + what)) return;
-    auto run = [page = QPointer<GitPage>(this), what, op, in_progress, work = std::move(work),
-                after = std::move(after)] {
-        if (!page || !page->selected_repository_ || !in_progress(*page)) return;
+    auto run = [page = QPointer<GitPage>(this), repo = selected_repository_, what, op, in_progress,
+                work = std::move(work), after = std::move(after)] {
+        if (!page || page->selected_repository_ != repo || !in_progress(*page)) return;
         OperationSpec spec;
         spec.op = op;
         spec.name = "Abort " + what;

@@ -30,12 +30,34 @@ bool has_preview(std::string_view path) {
     return file_kind::is_markdown_path(path) || file_kind::is_svg_path(path);
 }
 
+// A symbolic link or a submodule, as git's diff shows it: its versions in HEAD, the index and
+// the work tree, the text the view shows and the three diffs between them.
+struct SpecialFile {
+    git::PathVersions versions;
+    std::string text;
+    editor::DiffSet diffs;
+};
+
+// None for a path that is an ordinary file everywhere (or could not be read as a special one).
+std::optional<SpecialFile> read_special_file(const std::string& repo, const std::string& path) {
+    auto versions = git::link_or_submodule_versions(repo, path);
+    if (!versions || !*versions) return std::nullopt;
+    const git::PathVersions& v = **versions;
+    const auto diff = [&](git::DiffKind kind, const std::optional<std::string>& before,
+                          const std::optional<std::string>& after) {
+        auto d = git::diff::diff_texts(kind, before, after.value_or(""), path, false);
+        return d ? std::move(*d) : git::TextDiff{{}, kind};
+    };
+    return SpecialFile{v, (v.work ? v.work : v.index ? v.index : v.head).value_or(""),
+                       editor::DiffSet{diff(git::DiffKind::Full, v.head, v.work),
+                                       diff(git::DiffKind::Unstaged, v.index, v.work),
+                                       diff(git::DiffKind::Staged, v.head, v.index)}};
+}
+
 struct LoadedFile {
     editor::FileSnapshot snapshot;
     PreviewKind preview;
-    // A symbolic link or a submodule: what its versions say, as git's diff shows it.
-    std::optional<std::string> special_text;
-    std::optional<editor::DiffSet> special_diffs;
+    std::optional<SpecialFile> special;
 };
 
 // Reads what the file view shows of `path`. A link or a submodule is shown by what git's diff
@@ -46,19 +68,7 @@ LoadedFile load_work_tree_file(const std::string& repo, const std::string& path)
     auto modes = git::path_modes(repo, path);
     const std::optional<git::ModeChange> mode_change = modes ? git::mode_change_of(*modes) : std::nullopt;
     loaded.preview.mode_change = mode_change;
-    if (auto versions = git::link_or_submodule_versions(repo, path); versions && *versions) {
-        const git::PathVersions& v = **versions;
-        const auto diff = [&](git::DiffKind kind, const std::optional<std::string>& before,
-                              const std::optional<std::string>& after) {
-            auto d = git::diff::diff_texts(kind, before, after.value_or(""), path, false);
-            return d ? std::move(*d) : git::TextDiff{{}, kind};
-        };
-        loaded.special_text = v.work ? v.work : v.index ? v.index : v.head;
-        loaded.special_diffs = editor::DiffSet{diff(git::DiffKind::Full, v.head, v.work),
-                                               diff(git::DiffKind::Unstaged, v.index, v.work),
-                                               diff(git::DiffKind::Staged, v.head, v.index)};
-        return loaded;
-    }
+    if ((loaded.special = read_special_file(repo, path))) return loaded;
     const std::filesystem::path full = std::filesystem::path(repo) / path;
     loaded.snapshot = editor::load_file_snapshot(repo, full);
     loaded.preview = read_file_preview_undecoded(path, full, loaded.snapshot);
@@ -104,9 +114,12 @@ void GitPage::when_unsaved_edits_settled(std::function<void()> proceed,
     request.path = editor_->path();
     request.question = std::move(question);
     request.discard_label = std::move(discard_label);
-    request.answer = [page = QPointer<GitPage>(this), editor = std::weak_ptr<OpenFileEditor>(editor_),
-                      proceed = std::move(proceed), stopped](UnsavedChoice choice) {
-        if (!page || choice == UnsavedChoice::Cancel) return stopped();
+    request.answer = [page = QPointer<GitPage>(this), repo = selected_repository_,
+                      editor = std::weak_ptr<OpenFileEditor>(editor_), proceed = std::move(proceed),
+                      stopped](UnsavedChoice choice) {
+        // Asked while another repository was shown: what it would lead to was meant for that one.
+        if (!page || choice == UnsavedChoice::Cancel || page->selected_repository_ != repo)
+            return stopped();
         auto open = editor.lock();
         // The editor that was asked about is gone already: nothing is left to lose.
         if (choice == UnsavedChoice::Discard || !open || open != page->editor_) return proceed();
@@ -226,10 +239,10 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
                             !paths_equal(*selected_file_, path) || history_file_)
                             return;
                         std::unique_ptr<editor::Editor> text;
-                        if (loaded.special_text) {
+                        if (loaded.special) {
                             // Read-only, with the diff git shows; nothing here is a file to edit.
                             text = std::make_unique<editor::Editor>(std::string(), path, editor::FileSnapshot{});
-                            text->set_text_and_diff(*loaded.special_text, std::move(loaded.special_diffs));
+                            text->set_text_and_diff(loaded.special->text, std::move(loaded.special->diffs));
                         } else {
                             text = std::make_unique<editor::Editor>(
                                 repo, (std::filesystem::path(repo) / path).string(), std::move(loaded.snapshot));
@@ -245,10 +258,33 @@ void GitPage::open_file(const std::string& path, bool jump_to_conflict) {
                             path, std::move(text), [page = QPointer<GitPage>(this)] {
                                 if (page) page->after_file_view_save();
                             }));
+                        if (loaded.special) shown_special_ = std::move(loaded.special->versions);
                         decode_image_preview();
                         notify();
                     });
     file_load_slot_.replace(std::move(task));
+}
+
+void GitPage::reload_special_file() {
+    if (!shown_special_ || !selected_file_ || !selected_repository_ || history_file_) return;
+    const std::string repo = *selected_repository_;
+    const std::string path = *selected_file_;
+    const std::uint64_t generation = file_load_generation_;
+    auto task =
+        fw::spawn_blocking([repo, path] { return read_special_file(repo, path); })
+            .then(this, [this, generation, shown = std::weak_ptr<OpenFileEditor>(editor_)](
+                            std::optional<SpecialFile> read) {
+                // Another file opened since, or this one opened again: its own read shows it.
+                if (generation != file_load_generation_ || !editor_ || shown.lock() != editor_ ||
+                    !shown_special_ || !read || read->versions == *shown_special_)
+                    return;
+                editor::Editor* text = editor_->text_editor();
+                if (!text) return;
+                text->set_text_and_diff(read->text, std::move(read->diffs));
+                shown_special_ = std::move(read->versions);
+                notify();
+            });
+    special_file_slot_.replace(std::move(task));
 }
 
 void GitPage::leave_history_file() {
@@ -276,6 +312,8 @@ void GitPage::after_file_view_save() {
 void GitPage::replace_editor(std::shared_ptr<OpenFileEditor> next) {
     file_load_error_.reset(); // what is shown next answers the newer request
     if (next == editor_) return;
+    shown_special_.reset();
+    special_file_slot_.cancel();
     std::shared_ptr<OpenFileEditor> old = std::exchange(editor_, std::move(next));
     Q_EMIT editor_replaced();
     // Not now: the event under way may be one of the old editor's own.

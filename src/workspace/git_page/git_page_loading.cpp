@@ -49,8 +49,27 @@ void GitPage::apply_unavailable(const Error& error) {
     monitor_.reset();
     monitor_repo_.reset();
     if (was_unavailable) return;
+    drop_repository_snapshot();
+    if (!history_mode_) sync_file_view();
+    if (pull_request_lookup_key_) refresh_branch_pull_request();
+    push_git_context();
+}
+
+void GitPage::drop_repository_snapshot() {
     cancel_operations();
     close_file_view();
+    pending_conflict_jump_.reset();
+    history_file_asked_.reset();
+    // The todo was made from the commits of this repository; its Start would rebase another.
+    if (interactive_rebase_view_) interactive_rebase_view_->deleteLater();
+    interactive_rebase_view_ = nullptr;
+    // Reads whose answers would open something made from this repository elsewhere: a todo,
+    // the palette's branch and stash lists, a question about its rebase, its conflict state.
+    rebase_commits_slot_.cancel();
+    palette_slot_.cancel();
+    skip_question_slot_.cancel();
+    conflict_state_slot_.cancel();
+    pending_pr_branch_.reset();
     status_entries_.clear();
     open_first_file_pending_ = false;
     clear_status_flags();
@@ -59,10 +78,8 @@ void GitPage::apply_unavailable(const Error& error) {
     branch_slot_.cancel();
     branches_loading_ = false;
     clear_history();
-    if (!history_mode_) sync_file_view();
+    stash_ids_.clear();
     ActiveLocalRepoStore::set(stores_, std::nullopt);
-    if (pull_request_lookup_key_) refresh_branch_pull_request();
-    push_git_context();
 }
 
 void GitPage::clear_history() {
@@ -280,6 +297,7 @@ bool GitPage::apply_loaded_state(LoadedRepoState state, bool refresh_editor,
         if (listed) {
             selected_file_unchanged_ = false;
             if (refresh_editor) apply_editor_diff_options();
+            reload_special_file();
         } else if (editor_ && editor_->is_dirty()) {
             // Unsaved edits are never dropped: the file stays open, marked as no longer changed.
             selected_file_unchanged_ = true;

@@ -130,6 +130,9 @@ void GitPage::finish_operation(Operation op, std::uint64_t run) {
         mutating_.reset();
         running_text_.clear();
     }
+    // A pull request's branch is being updated only while its update runs, however it ended:
+    // done, failed or cancelled by another repository.
+    if (op == Operation::UpdateBranch) pending_pr_branch_.reset();
     notify();
 }
 
@@ -262,8 +265,10 @@ void GitPage::restore_file_with(const std::string& path, git::ChangeKind kind,
             request.message = error.message();
             request.confirm_label = "Delete";
             request.danger = true;
-            request.on_confirm = [page = QPointer<GitPage>(this), path, kind] {
-                if (page) page->restore_file_with(path, kind, true);
+            request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_,
+                                  path, kind] {
+                if (page && page->selected_repository_ == repo)
+                    page->restore_file_with(path, kind, true);
             };
             Q_EMIT confirm_requested(request);
         };
@@ -337,8 +342,8 @@ void GitPage::confirm_restore_all() {
                                 : "Discard all changes in the repository?";
     request.confirm_label = "Restore all";
     request.danger = true;
-    request.on_confirm = [page = QPointer<GitPage>(this)] {
-        if (page) page->restore_all();
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_] {
+        if (page && page->selected_repository_ == repo) page->restore_all();
     };
     Q_EMIT confirm_requested(request);
 }
@@ -381,8 +386,9 @@ void GitPage::confirm_discard_file(const std::string& path, git::ChangeKind kind
         request.confirm_label = "Restore";
     }
     request.danger = true;
-    request.on_confirm = [page = QPointer<GitPage>(this), path, kind] {
-        if (page) page->restore_file(path, kind);
+    // An answer given after another repository was opened discards nothing there.
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_, path, kind] {
+        if (page && page->selected_repository_ == repo) page->restore_file(path, kind);
     };
     Q_EMIT confirm_requested(request);
 }
@@ -413,8 +419,8 @@ void GitPage::ask_stage_all_resolving() {
     request.title = "Mark conflicts as resolved?";
     request.message = "Stage all files and mark merge conflicts as resolved?";
     request.confirm_label = "Stage all";
-    request.on_confirm = [page = QPointer<GitPage>(this)] {
-        if (page) page->stage_all_now();
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_] {
+        if (page && page->selected_repository_ == repo) page->stage_all_now();
     };
     Q_EMIT confirm_requested(request);
 }
@@ -433,8 +439,8 @@ void GitPage::ask_stage_file_resolving(const std::string& path) {
     request.title = "Mark conflicts as resolved?";
     request.message = "Stage " + visible_path(path) + " and mark its merge conflicts as resolved?";
     request.confirm_label = "Stage";
-    request.on_confirm = [page = QPointer<GitPage>(this), path] {
-        if (page) page->stage_file_now(path);
+    request.on_confirm = [page = QPointer<GitPage>(this), repo = selected_repository_, path] {
+        if (page && page->selected_repository_ == repo) page->stage_file_now(path);
     };
     Q_EMIT confirm_requested(request);
 }

@@ -272,6 +272,9 @@ void GitPageWidget::build_header(QWidget* header) {
     repo_select_->set_label(QStringLiteral("Repository"));
     repo_select_->set_width(350);
     repo_select_->set_menu_width(350);
+    // A cut keeps both ends of a long name, and the tooltip shows it whole: a repository's own
+    // name ends its path, and branch names often share a long start ("feature/team-…").
+    repo_select_->set_elide_mode(Qt::ElideMiddle);
     repo_select_->set_on_change([this](const ui::DropdownSelectItem& item) {
         const auto& repo = static_cast<const RecentRepoItem&>(item);
         page_.on_repository_selected(repo.path);
@@ -285,6 +288,7 @@ void GitPageWidget::build_header(QWidget* header) {
     branch_select_->set_label(QStringLiteral("Branch"));
     branch_select_->set_width(350);
     branch_select_->set_menu_width(350);
+    branch_select_->set_elide_mode(Qt::ElideMiddle);
     branch_select_->set_on_change([this](const ui::DropdownSelectItem& item) {
         const auto& branch = static_cast<const BranchSelectItem&>(item);
         page_.switch_branch(branch.branch);

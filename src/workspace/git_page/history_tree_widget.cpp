@@ -36,8 +36,8 @@ QFont label_font_of(const QFont& row_font) {
 }
 
 // Where a commit row draws its parts: the author on the right, muted, giving way to the summary
-// first; the branch labels as chips from the left, each cut to at most half of what is left;
-// then the summary.
+// first; the branch labels as chips from the left, each cut in its middle (names that share a
+// long start stay apart) to at most half of what is left; then the summary.
 struct CommitRowLayout {
     struct Chip {
         QRect rect;
@@ -73,7 +73,7 @@ CommitRowLayout layout_commit_row(const git::HistoryCommit& commit, const QRect&
         const int width = std::min(small_metrics.horizontalAdvance(text) + 12, std::max(0, (right - x) / 2));
         if (width < 24) break;
         out.chips.push_back({QRect(x, mid - 8, width, 16), text,
-                             small_metrics.elidedText(text, Qt::ElideRight, width - 10),
+                             small_metrics.elidedText(text, Qt::ElideMiddle, width - 10),
                              label.starts_with("HEAD")});
         x += width + 4;
     }
@@ -113,6 +113,17 @@ std::vector<RowPathLabel> HistoryTreeWidget::file_row_labels(const std::string& 
     if (row == rows.end()) return {};
     const QRect area = file_path_area(tree_->row_rect(row_id), row->depth);
     return layout_row_path(file_row_path(meaning->file), area.width(), QFontMetrics(row_font()));
+}
+
+std::vector<QString> HistoryTreeWidget::commit_row_chips(const std::string& row_id) const {
+    const HistoryRow* meaning = page_.history_tree().row(row_id);
+    if (!meaning || meaning->kind != HistoryRow::Kind::Commit) return {};
+    const git::HistoryCommit* commit = page_.history_tree().commit(meaning->commit_id);
+    const QRect rect = tree_->row_rect(row_id);
+    if (!commit || rect.isEmpty()) return {};
+    std::vector<QString> shown;
+    for (const auto& chip : layout_commit_row(*commit, rect, PAD, row_font()).chips) shown.push_back(chip.shown);
+    return shown;
 }
 
 HistoryTreeWidget::HistoryTreeWidget(GitPage& page, QWidget* parent) : QWidget(parent), page_(page) {
@@ -190,6 +201,19 @@ void HistoryTreeWidget::sync() {
     if (history.revision() != shown_revision_) {
         shown_revision_ = history.revision();
         tree_->set_items(history.items());
+        // Another repository's or branch's history opens at its top, where HEAD is; new commits
+        // of the branch shown leave the rows the user scrolled to where they are.
+        std::string line = page_.selected_repository().value_or("");
+        if (const auto& labels = page_.history_ref_labels()) {
+            const std::string head = labels->head_label.value_or("");
+            line += '\0' + head;
+            // A detached HEAD is on no branch: the commit it stands at is its line.
+            if (head == "HEAD") line += '\0' + labels->head_id.value_or("");
+        }
+        if (line != shown_line_) {
+            shown_line_ = std::move(line);
+            tree_->verticalScrollBar()->setValue(0);
+        }
     }
     const auto& selected = history.selected_row();
     if (selected != tree_->selected_id()) {

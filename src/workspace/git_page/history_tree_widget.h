@@ -43,6 +43,8 @@ public:
     QString tooltip_at(QPoint point) const;
     // The path of a file row as drawn (not bold); empty for any other row or one not shown.
     std::vector<RowPathLabel> file_row_labels(const std::string& row_id) const;
+    // The branch labels of a commit row as their chips show them; empty for any other row.
+    std::vector<QString> commit_row_chips(const std::string& row_id) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +59,8 @@ private:
     kit::Label* failed_text_ = nullptr;
     kit::TreeView* tree_ = nullptr;
     std::uint64_t shown_revision_ = 0;
+    // The repository and the branch (or detached commit) whose history the tree shows.
+    std::string shown_line_;
 };
 
 } // namespace nubex::workspace::git_page

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <sstream>
 
 #include "editor/editor.h"
 #include "git_page_test_support.h"
@@ -396,6 +397,93 @@ TEST_F(PageTest, LinksAndSubmodulesOpenAsGitsDiffShowsThem) {
             for (const auto& line : hunk.lines)
                 if (line.kind != git::DiffLineKind::Context) changed.push_back(line.text.str());
         EXPECT_EQ(changed, c.changed);
+    }
+}
+
+// The lines a diff removes then adds, as git's diff prints them: "-..." and "+...".
+std::vector<std::string> changed_lines(const git::TextDiff& diff) {
+    std::vector<std::string> out;
+    for (const auto& hunk : diff.hunks)
+        for (const auto& line : hunk.lines) {
+            if (line.kind == git::DiffLineKind::Removed) out.push_back("-" + line.text.str());
+            if (line.kind == git::DiffLineKind::Added) out.push_back("+" + line.text.str());
+        }
+    return out;
+}
+std::vector<std::string> changed_lines(const std::string& patch) {
+    std::vector<std::string> out;
+    std::istringstream lines(patch);
+    for (std::string line; std::getline(lines, line);)
+        if ((line.starts_with('-') || line.starts_with('+')) && !line.starts_with("---") &&
+            !line.starts_with("+++"))
+            out.push_back(line);
+    return out;
+}
+
+// An open submodule or link follows its checkout or target and the index, as the watch loop
+// sees them change: after each step its three diffs read as git's diff HEAD, diff and diff
+// --cached do.
+TEST_F(PageTest, AnOpenSubmoduleOrLinkShowsWhatTheWorkTreeAndTheIndexRecordNow) {
+    TestRepo sub;
+    std::vector<std::string> commits;
+    for (const char* text : {"one\n", "two\n", "three\n"}) {
+        sub.write("f.txt", text);
+        commits.push_back(sub.commit_all(text));
+    }
+    TestRepo top;
+    top.write("a.txt", "a\n");
+    top.write("b.txt", "b\n");
+    std::filesystem::create_symlink("a.txt", top.abs("link"));
+    top.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.root(), "sm1"});
+    const std::string in_sub = top.root() + "/sm1";
+    top.git({"-C", in_sub, "checkout", "-q", commits[0]});
+    top.git({"add", "sm1"});
+    top.commit_all("base");
+    const auto check_out = [&](int i) { top.git({"-C", in_sub, "checkout", "-q", commits[static_cast<std::size_t>(i)]}); };
+    const auto point_link_at = [&](const char* target) {
+        std::filesystem::remove(top.abs("link"));
+        std::filesystem::create_symlink(target, top.abs("link"));
+    };
+    check_out(1);
+    point_link_at("b.txt");
+    GitPage& page = make_page(top.root());
+    tick(); // the watch loop starts watching
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    struct Case {
+        const char* path;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"sm1",
+         {{"as opened", [] {}},
+          {"another commit checked out in it", [&] { check_out(2); }},
+          {"staged", [&] { page.stage_file("sm1"); }},
+          {"its recorded commit checked out again", [&] { check_out(0); }}}},
+        {"link",
+         {{"as opened", [] {}},
+          {"pointed elsewhere", [&] { point_link_at("top.txt"); }},
+          {"staged", [&] { page.stage_file("link"); }},
+          {"pointed back", [&] { point_link_at("a.txt"); }}}},
+    };
+    for (const auto& c : cases) {
+        page.open_file(c.path);
+        settle();
+        for (const auto& step : c.steps) {
+            SCOPED_TRACE(std::string(c.path) + ", " + step.what);
+            step.act();
+            tick();
+            settle();
+            ASSERT_TRUE(page.editor() && page.editor()->text_editor());
+            const auto diffs = page.editor()->text_editor()->diffs();
+            ASSERT_NE(diffs, nullptr);
+            EXPECT_EQ(changed_lines(diffs->displayed), changed_lines(top.git({"diff", "HEAD", "--", c.path})));
+            EXPECT_EQ(changed_lines(diffs->unstaged), changed_lines(top.git({"diff", "--", c.path})));
+            EXPECT_EQ(changed_lines(diffs->staged), changed_lines(top.git({"diff", "--cached", "--", c.path})));
+        }
     }
 }
 

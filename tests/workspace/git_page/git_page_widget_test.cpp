@@ -156,6 +156,48 @@ TEST_F(WidgetTest, WithoutARepositoryTheEmptyStateOpensOne) {
               repo.root());
 }
 
+TEST_F(WidgetTest, WhatFloatsOverThePageKeepsItsPlaceAtTheEdgeWhenTheWindowGrowsOrShrinks) {
+    TestRepo repo;
+    GitPage& page = show_changed_file(repo, "a\nb\nc\n", "a\nB\nc\n");
+    root_->resize(1000, 700);
+    pump();
+    page.show_notice(NoticeKind::Warning, "Stash kept", "The stash stays: it stopped on conflicts.");
+    pump();
+    auto* stage = hunk_button(1, "stage-hunk");
+    ASSERT_NE(stage, nullptr);
+    // Each one's distance to the right and bottom edges of what it floats over.
+    struct Overlay {
+        const char* what;
+        std::function<QWidget*()> widget;
+        std::function<QWidget*()> over;
+        bool bottom; // kept at the bottom edge too
+    };
+    const Overlay overlays[] = {
+        {"the notices", [this] { return static_cast<QWidget*>(&root_->notifications()); },
+         [this] { return static_cast<QWidget*>(root_.get()); }, true},
+        {"the hunk's hover buttons", [stage] { return stage->parentWidget(); },
+         [this] { return static_cast<QWidget*>(widget_->file_view()->editor_widget()); }, false},
+    };
+    const auto gaps = [](const Overlay& o) {
+        const QRect at = o.widget()->geometry();
+        return std::pair(o.over()->width() - at.right(), o.bottom ? o.over()->height() - at.bottom() : 0);
+    };
+    std::vector<std::pair<int, int>> before;
+    for (const auto& o : overlays) {
+        ASSERT_TRUE(o.widget() && o.widget()->isVisible()) << o.what;
+        before.push_back(gaps(o));
+    }
+    for (const QSize size : {QSize(1200, 800), QSize(1000, 700)}) {
+        root_->resize(size);
+        pump();
+        for (std::size_t i = 0; i < std::size(overlays); ++i) {
+            SCOPED_TRACE(std::string(overlays[i].what) + " at " + std::to_string(size.width()));
+            ASSERT_TRUE(overlays[i].widget() && overlays[i].widget()->isVisible());
+            EXPECT_EQ(gaps(overlays[i]), before[i]);
+        }
+    }
+}
+
 TEST_F(WidgetTest, TheRowButtonsStageAndAfterAskingDiscard) {
     TestRepo repo;
     repo.write("a.txt", "a\n");
