@@ -54,7 +54,7 @@ class LongNamesTest : public PageWindowTest<PageTest> {
         git_in(repos_[0], {"-c", "user.name=Test", "-c", "user.email=test@example.com", "commit", "-q",
                            "--allow-empty", "-m", "second"});
         git_in(repos_[0], {"branch", "-q", "-D", "main"});
-        config::record_recent_repository(repos_[1]);
+        ASSERT_TRUE(config::record_recent_repository(repos_[1]));
         GitPage& page = make_page(repos_[0]);
         show(page);
     }
