@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/small_disk.h"
+#include "support/small_disk.h"
 #include "core/storage_error.h"
 
 namespace nubex::app::url_scheme {
@@ -64,15 +64,10 @@ TEST(UrlScheme, AFolderThatCannotBeMadeIsReportedNotThrown) {
 }
 
 TEST(UrlScheme, AnEntryTheDiskRefusesSaysWhy) {
-    const auto mounts = test::run_in_private_mounts();
-    if (mounts == test::PrivateMounts::NotAllowed)
-        GTEST_SKIP() << "this system allows no user and mount namespace for the small disk";
-    ASSERT_NE(mounts, test::PrivateMounts::Failed) << "it failed in its own namespace, above";
-    if (mounts != test::PrivateMounts::Inside) return;
+    NUBEX_IN_OWN_MOUNTS();
     QTemporaryDir dir;
     const auto apps = std::filesystem::path(dir.path().toStdString()) / "apps";
-    test::SmallDisk disk(apps);
-    ASSERT_TRUE(disk.mounted());
+    const test::SmallDisk disk(apps, 1 << 20);
 
     const auto entry_text = [&] {
         std::ifstream in(apps / desktop_file_name("nubex"));

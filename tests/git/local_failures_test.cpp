@@ -14,7 +14,7 @@
 #include "git/remote_repository.h"
 #include "git/stash.h"
 #include "git/status.h"
-#include "small_disk.h"
+#include "support/small_disk.h"
 #include "twin.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 namespace nubex::git {
 namespace {
 
-using testing::SmallDisk;
+using test::SmallDisk;
 using testing::TestRepo;
 using testing::TwinCase;
 namespace fs = std::filesystem;

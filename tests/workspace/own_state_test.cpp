@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "api/json_reader.h"
-#include "common/small_disk.h"
+#include "support/small_disk.h"
 #include "core/sha256.h"
 #include "crash/crash_report.h"
 #include "framework/keystroke.h"
@@ -38,7 +38,7 @@ namespace nubex::workspace {
 namespace {
 
 namespace fs = std::filesystem;
-using test::PrivateMounts;
+using test::OwnMounts;
 
 enum class Refusal { Full, ReadOnly };
 
@@ -133,18 +133,17 @@ class UnsavedOwnState : public testing::WorkspaceWindow,
 
   protected:
     void SetUp() override {
-        mounts_ = test::run_in_private_mounts();
-        if (mounts_ == PrivateMounts::NotAllowed)
+        // The test runs again in a child of its own mount namespace; its failures there are
+        // this test's, and here nothing else is done.
+        mounts_ = test::own_mounts();
+        if (mounts_ == OwnMounts::Refused)
             GTEST_SKIP() << "this system allows no user and mount namespace, where the test "
                             "mounts the small disk it fills";
-        ASSERT_NE(mounts_, PrivateMounts::Failed)
-            << "the test failed in its own mount namespace; its output is above";
-        if (mounts_ != PrivateMounts::Inside) return;
+        if (mounts_ != OwnMounts::Here) return;
         WorkspaceWindow::SetUp();
         // Over the settings folder: the file the window read is hidden, and a fresh one is
         // made on the small disk.
-        disk_ = std::make_unique<test::SmallDisk>(settings_folder());
-        ASSERT_TRUE(disk_->mounted());
+        disk_ = std::make_unique<test::SmallDisk>(settings_folder(), 1 << 20);
         ASSERT_EQ(config::load_settings(), config::AppSettings{});
         app_update::DownloadOptions options;
         options.folder = settings_folder() / "updates";
@@ -152,11 +151,11 @@ class UnsavedOwnState : public testing::WorkspaceWindow,
         updates().set_download_options(options);
     }
     void TearDown() override {
-        if (mounts_ != PrivateMounts::Inside) return;
+        if (mounts_ != OwnMounts::Here) return;
         disk_.reset();
         WorkspaceWindow::TearDown();
     }
-    bool inside() const { return mounts_ == PrivateMounts::Inside; }
+    bool inside() const { return mounts_ == OwnMounts::Here; }
     fs::path settings_folder() const { return config::testing::ConfigFolder::root_ / "nubex"; }
 
     void refuse(Refusal refusal) {
@@ -206,7 +205,7 @@ class UnsavedOwnState : public testing::WorkspaceWindow,
         }
     }
 
-    PrivateMounts mounts_ = PrivateMounts::Passed;
+    OwnMounts mounts_ = OwnMounts::Elsewhere;
     std::unique_ptr<test::SmallDisk> disk_;
     test::HttpsServer packages_{[](httplib::Server& s) {
         s.Get("/nubex_1.3.0_amd64.deb", [](const httplib::Request&, httplib::Response& res) {

@@ -2,7 +2,7 @@
 // rebase it starts on real repositories.
 
 #include "git_page_test_support.h"
-#include "small_disk.h"
+#include "support/small_disk.h"
 #include "workspace/git_page/interactive_rebase_todo_view.h"
 
 namespace nubex::workspace::git_page {
@@ -229,7 +229,7 @@ TEST_F(RebaseTest, ABranchThatMovedAfterTheTodoWasMadeFailsTheRebaseAndRewritesN
 // the disk's sentence, and nothing is rebased.
 TEST_F(PageTest, AnInteractiveRebaseOnAFullDiskSaysSoInTheEditorItWasStartedFrom) {
     NUBEX_IN_OWN_MOUNTS();
-    git::testing::SmallDisk disk;
+    test::SmallDisk disk;
     TestRepo repo(disk.path());
     for (const char* name : {"one", "two", "three"}) {
         repo.write(std::string(name) + ".txt", std::string(name) + "\n");

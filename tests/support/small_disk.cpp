@@ -1,4 +1,4 @@
-#include "small_disk.h"
+#include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace nubex::git::testing {
+namespace nubex::test {
 
 namespace {
 
@@ -109,18 +109,31 @@ OwnMounts own_mounts() {
     return OwnMounts::Elsewhere;
 }
 
+namespace {
+
+void mount_tmpfs(const fs::path& folder, std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        throw std::runtime_error(std::string("mount tmpfs: ") + std::strerror(errno));
+}
+
+} // namespace
+
 SmallDisk::SmallDisk(std::size_t bytes) {
     std::string tmpl = (fs::temp_directory_path() / "nubex small disk XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0)
-        throw std::runtime_error(std::string("mount tmpfs: ") + std::strerror(errno));
+    mount_tmpfs(path_, bytes);
+}
+
+SmallDisk::SmallDisk(fs::path folder, std::size_t bytes) : path_(std::move(folder)), own_folder_(false) {
+    fs::create_directories(path_);
+    mount_tmpfs(path_, bytes);
 }
 
 SmallDisk::~SmallDisk() {
     ::umount2(path_.c_str(), MNT_DETACH);
-    ::rmdir(path_.c_str());
+    if (own_folder_) ::rmdir(path_.c_str());
 }
 
 void SmallDisk::fill() const {
@@ -138,9 +151,12 @@ void SmallDisk::fill() const {
     ::close(fd);
 }
 
-void SmallDisk::make_read_only() const {
-    if (::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-        throw std::runtime_error(std::string("remount read-only: ") + std::strerror(errno));
+void SmallDisk::make_room() const { fs::remove(path_ / "filler"); }
+
+void SmallDisk::set_read_only(bool read_only) const {
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (read_only ? MS_RDONLY : 0);
+    if (::mount(nullptr, path_.c_str(), nullptr, flags, nullptr) != 0)
+        throw std::runtime_error(std::string("remount: ") + std::strerror(errno));
 }
 
-} // namespace nubex::git::testing
+} // namespace nubex::test

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace nubex::git::testing {
+namespace nubex::test {
 
 namespace fs = std::filesystem;
 
@@ -22,11 +22,13 @@ enum class OwnMounts {
 // child: says `Here`.
 OwnMounts own_mounts();
 
-// A tmpfs of `bytes`, mounted on a new folder for as long as it lives (only in a process where
-// `own_mounts()` said `Here`).
+// A tmpfs of `bytes`, mounted for as long as it lives (only in a process where `own_mounts()`
+// said `Here`): on a new folder, or over `folder` (made when missing), whose files it hides
+// while it is mounted and which stays when it goes.
 class SmallDisk {
   public:
     explicit SmallDisk(std::size_t bytes = 4u << 20);
+    SmallDisk(fs::path folder, std::size_t bytes);
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
     ~SmallDisk();
@@ -34,23 +36,27 @@ class SmallDisk {
     const fs::path& path() const { return path_; }
     // Writes a file on the disk until not one more byte fits.
     void fill() const;
-    // The disk is mounted read-only from now on.
-    void make_read_only() const;
+    // Removes what fill() wrote.
+    void make_room() const;
+    // Mounts the disk read-only, or writable again.
+    void set_read_only(bool read_only) const;
+    void make_read_only() const { set_read_only(true); }
 
   private:
     fs::path path_;
+    bool own_folder_ = true;
 };
 
-} // namespace nubex::git::testing
+} // namespace nubex::test
 
 // The start of a test that runs on a SmallDisk: it goes on only in the child that may mount one.
 #define NUBEX_IN_OWN_MOUNTS()                                                                      \
-    switch (::nubex::git::testing::own_mounts()) {                                                 \
-    case ::nubex::git::testing::OwnMounts::Here:                                                   \
+    switch (::nubex::test::own_mounts()) {                                                 \
+    case ::nubex::test::OwnMounts::Here:                                                   \
         break;                                                                                     \
-    case ::nubex::git::testing::OwnMounts::Elsewhere:                                              \
+    case ::nubex::test::OwnMounts::Elsewhere:                                              \
         return;                                                                                    \
-    case ::nubex::git::testing::OwnMounts::Refused:                                                \
+    case ::nubex::test::OwnMounts::Refused:                                                \
         GTEST_SKIP() << "this system refuses user and mount namespaces, which the test needs to "  \
                         "mount a small file system";                                               \
     }
