@@ -94,6 +94,7 @@ class GithubPrDetailsPage final : public Page {
     // count as loading.
     void load_conversation(bool with_overview, std::string label);
     void load_filter_options();
+    // Keeps the readiness on show while the new one loads.
     void load_merge_readiness();
     // The changed files of the selected commit, or of the whole pull request.
     void load_files();

@@ -18,6 +18,7 @@
 #include "ui/dropdown_select.h"
 #include "ui/status.h"
 #include "workspace/github_pr_page/changes/changes_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_status_box.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
 #include "workspace/navigation/navigation.h"
 
@@ -378,6 +379,11 @@ TEST_F(PrPendingRepliesTest, WhatPendingRepliesDecideShowsAsNotKnownYet) {
              return shows_label(*root_, QStringLiteral("No reviewers")) ||
                     (chips && chips->findChildren<kit::Skeleton*>().isEmpty());
          }},
+        {"whether it merges cleanly",
+         [&] {
+             auto* row = find("github-pr-overview-conflicts-status");
+             return row && row->isVisible();
+         }},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
@@ -399,6 +405,60 @@ TEST_F(PrPendingRepliesTest, WhatPendingRepliesDecideShowsAsNotKnownYet) {
     header = find("github-pr-overview-header");
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(places[0].known_while_pending());
+}
+
+// What earlier replies brought stays on show while they load again: a refresh keeps the
+// checks panel and the conflict or merged row; after "Ready for review" only whether the pull
+// request merges cleanly is not known until its readiness comes (its placeholder says so).
+TEST_F(PrPendingRepliesTest, TheStatusBoxKeepsWhatEarlierRepliesBroughtWhileTheyLoadAgain) {
+    test::PrFixtureOptions merged = small_;
+    merged.merged = true;
+    serve(merged, 9);
+    test::PrFixtureOptions draft = small_;
+    draft.draft = true;
+    serve(draft, 11);
+    const QString clean = QStringLiteral("No conflicts with base branch");
+    struct Case {
+        const char* name;
+        std::uint64_t number;
+        std::function<void()> again;
+        QString conflict_while; // empty: not known, its placeholder shows
+        QString conflict_after;
+    };
+    const Case cases[] = {
+        {"a refresh", 42, [&] { page_->refresh(); }, clean, clean},
+        {"a merged pull request's refresh", 9, [&] { page_->refresh(); },
+         QStringLiteral("Pull request successfully merged and closed"),
+         QStringLiteral("Pull request successfully merged and closed")},
+        {"ready for review", 11, [&] { page_->apply_draft_state(false); }, QString(), clean},
+    };
+    const auto shown = [&](const char* id) {
+        auto* w = find(QString::fromLatin1(id));
+        return w && w->isVisible();
+    };
+    const auto conflict = [&] {
+        auto* row = find<StatusRow>("github-pr-overview-conflicts-status");
+        return row && row->isVisible() ? row->title()->text().toStdString() : std::string();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(*page_, c.number);
+        settle();
+        ASSERT_TRUE(shown("github-pr-overview-checks"));
+        holding_.hold();
+        c.again();
+        settle();
+        ASSERT_TRUE(page_->merge_readiness_loading());
+        EXPECT_FALSE(shown("github-pr-overview-status-skeleton"));
+        EXPECT_TRUE(shown("github-pr-overview-status"));
+        EXPECT_TRUE(shown("github-pr-overview-checks"));
+        EXPECT_EQ(conflict(), c.conflict_while.toStdString());
+        EXPECT_EQ(shown("github-pr-overview-conflicts-status-loading"), c.conflict_while.isEmpty());
+        holding_.release_all();
+        settle();
+        EXPECT_EQ(conflict(), c.conflict_after.toStdString());
+        EXPECT_FALSE(shown("github-pr-overview-conflicts-status-loading"));
+    }
 }
 
 } // namespace

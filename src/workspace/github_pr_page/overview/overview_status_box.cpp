@@ -366,6 +366,9 @@ OverviewStatusBox::OverviewStatusBox(PrOverview& overview, QWidget* parent)
 
     box_ = new BorderedBox(QStringLiteral("github-pr-overview-status"), this);
     auto* rows = static_cast<QVBoxLayout*>(box_->layout());
+    review_loading_ =
+        skeleton_line(box_, false, QStringLiteral("github-pr-overview-review-status-loading"));
+    rows->addWidget(review_loading_);
     review_row_ = new StatusRow(QStringLiteral("github-pr-overview-review-status"), box_);
     rows->addWidget(review_row_);
 
@@ -408,6 +411,9 @@ OverviewStatusBox::OverviewStatusBox(PrOverview& overview, QWidget* parent)
             [this] { overview_.request_branch_work(); });
     conflicts_row_->add_trailing(conflicts_action_);
     rows->addWidget(conflicts_row_);
+    conflicts_loading_ =
+        skeleton_line(box_, false, QStringLiteral("github-pr-overview-conflicts-status-loading"));
+    rows->addWidget(conflicts_loading_);
     col->addWidget(box_);
 }
 
@@ -438,26 +444,31 @@ void OverviewStatusBox::sync() {
     static const UserEntries no_users;
     const UserEntries& requested = details ? details->requested_reviewers : no_users;
     const std::string author = details ? details->author.login : std::string();
-    // The review's state comes from the reviews and the readiness: while either is not in, it
-    // is not known, and the box waits rather than saying "Review required".
-    const bool review_unknown =
-        loads.conversation_unknown || (o.merge().readiness_loading() && !readiness);
+    // A row whose reply has not come yet is not known: it shows a placeholder in its place, and
+    // the rows that are known (held checks, a merged pull request) stay. The review's state
+    // comes from the reviews and the readiness, whether the branch merges cleanly from the
+    // readiness; a merged pull request shows neither.
+    const bool readiness_pending = o.merge().readiness_loading() && !readiness;
+    const bool review_pending = !merged && (loads.conversation_unknown || readiness_pending);
+    const bool conflict_pending = !merged && readiness_pending;
     const auto review =
-        review_unknown ? std::nullopt
+        review_pending ? std::nullopt
                        : review_status(readiness, collect_reviewers(requested, reviews, author),
                                        reviews, requested);
-    const auto conflict = conflict_status(merged, readiness, o.checks());
+    const auto conflict =
+        conflict_pending ? std::nullopt : conflict_status(merged, readiness, o.checks());
     const bool checks_present = o.checks() || loads.checks_loading || loads.checks_error;
+    const bool checks_known = o.checks() || loads.checks_error;
+    // With nothing known yet the whole box is a skeleton.
     const auto show =
-        review_unknown
-            ? StatusBoxShow::Skeleton
-            : status_box_show(review || conflict || checks_present, o.merge().readiness_loading(),
-                              loads.checks_loading, loads.conversation_loading);
+        status_box_show(review || conflict || checks_known, o.merge().readiness_loading(),
+                        loads.checks_loading, loads.conversation_loading);
     skeleton_->setVisible(show == StatusBoxShow::Skeleton);
     box_->setVisible(show == StatusBoxShow::Box);
     if (show != StatusBoxShow::Box) return;
 
     const bool review_shown = review && !merged;
+    review_loading_->setVisible(review_pending);
     review_row_->setVisible(review_shown);
     if (review_shown) {
         review_row_->set_texts(to_qstring(review->title), to_qstring(review->subtitle));
@@ -469,8 +480,11 @@ void OverviewStatusBox::sync() {
             review_row_->set_pending_ring();
         }
     }
-    sync_checks(review_shown);
+    const bool above_checks = review_shown || review_pending;
+    sync_checks(above_checks);
 
+    conflicts_loading_->setVisible(conflict_pending);
+    conflicts_loading_->set_divider(above_checks || checks_present);
     conflicts_row_->setVisible(conflict.has_value());
     if (!conflict) return;
     const bool needs_work =
@@ -482,7 +496,7 @@ void OverviewStatusBox::sync() {
     conflicts_action_->setEnabled(!o.local_clone_busy());
     conflicts_row_->set_texts(to_qstring(conflict->text.title),
                               to_qstring(conflict->text.subtitle));
-    conflicts_row_->set_divider(review_shown || checks_present);
+    conflicts_row_->set_divider(above_checks || checks_present);
     switch (conflict->kind) {
     case ConflictKind::NoConflicts:
         conflicts_row_->set_icon(QStringLiteral("icons/circle-check.svg"), success_green());

@@ -113,6 +113,8 @@ class OverviewStatusBox final : public QWidget {
     QWidget* banner_;
     QWidget* skeleton_;
     QWidget* box_;
+    // Placeholders of the review and conflicts rows while their replies are not in.
+    StatusRow* review_loading_;
     StatusRow* review_row_;
     StatusRow* checks_loading_;
     StatusRow* checks_error_;
@@ -123,6 +125,7 @@ class OverviewStatusBox final : public QWidget {
     kit::Button* checks_toggle_;
     QWidget* checks_rows_;
     StatusRow* conflicts_row_;
+    StatusRow* conflicts_loading_;
     kit::Button* conflicts_action_;
 };
 
