@@ -1,6 +1,7 @@
 // The pull-request page's root view with real clicks: header states, tabs, the actions menu,
 // the commit selector, hostile titles and screenshots in both themes.
 
+#include <QScrollBar>
 #include <QWidget>
 
 #include "framework/app_actions.h"
@@ -18,8 +19,10 @@
 #include "ui/dropdown_select.h"
 #include "ui/status.h"
 #include "workspace/github_pr_page/changes/changes_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/github_pr_page/overview/overview_status_box.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
 #include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_pr_page {
@@ -230,6 +233,74 @@ TEST_F(PrWidgetTest, ChoosingACommitShowsItsFilesAndAllChangesComesBack) {
     select->list_delegate()->confirm(0, false);
     settle();
     EXPECT_FALSE(page_->selected_commit_sha().has_value());
+}
+
+// Whatever the user opened, typed or scrolled on one pull request stays with it: the next
+// one opens as it would the first time.
+TEST_F(PrWidgetTest, EveryPieceOfThePagesStateBelongsToThePullRequestItWasOpenedOn) {
+    test::PrFixtureOptions many = small_;
+    many.files = 400;
+    serve(many, 42);
+    many.seed = 9;
+    serve(many, 7);
+    PrOverview& o = page_->overview();
+    const auto tree_bar = [&] {
+        return widget_->changes_tab()->file_tree()->verticalScrollBar();
+    };
+    struct Piece {
+        const char* name;
+        std::function<void()> change;   // on pull request #42
+        std::function<bool()> carried;  // on #7: the change is still there
+    };
+    const Piece pieces[] = {
+        {"the checks list opened by Details",
+         [&] {
+             widget_->overview_tab()->overview()->list()->scroll_to_row(
+                 0, kit::WidgetList::ScrollHint::Top);
+             settle();
+             click(find("github-pr-overview-checks-toggle"));
+         },
+         [&] {
+             widget_->overview_tab()->overview()->list()->scroll_to_row(
+                 0, kit::WidgetList::ScrollHint::Top);
+             settle();
+             auto* toggle = find<kit::Button>("github-pr-overview-checks-toggle");
+             return o.checks_expanded() || !toggle || toggle->label() != "Details" ||
+                    find("github-pr-overview-check-row-check-run-9000")->isVisible();
+         }},
+        {"a search among the reviewers", [&] { o.people().set_reviewer_query("rev"); },
+         [&] { return !o.people().reviewer_query().empty(); }},
+        {"a search among the assignees", [&] { o.people().set_assignee_query("bo"); },
+         [&] { return !o.people().assignee_query().empty(); }},
+        {"a search among the labels", [&] { o.people().set_label_query("bug"); },
+         [&] { return !o.people().label_query().empty(); }},
+        {"the merge commit's title and message",
+         [&] {
+             o.merge().set_commit_title("Merge the old one");
+             o.merge().set_commit_message("old text");
+         },
+         [&] { return !o.merge().commit_title().empty() || !o.merge().commit_message().empty(); }},
+        {"the file tree scrolled down",
+         [&] {
+             click(find<kit::TabBar>("pr-details-tabs")->tab(1));
+             ASSERT_GT(tree_bar()->maximum(), 0);
+             tree_bar()->setValue(tree_bar()->maximum());
+         },
+         [&] { return tree_bar()->value() != 0; }},
+    };
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.name);
+        open(*page_, 42);
+        settle();
+        piece.change();
+        settle();
+        ASSERT_TRUE(piece.carried()) << "the change did not take on #42";
+        PrOpenTarget on_the_same_tab;
+        on_the_same_tab.open_files = page_->active_tab() == GithubPrTab::Changes;
+        open(*page_, 7, on_the_same_tab);
+        settle();
+        EXPECT_FALSE(piece.carried());
+    }
 }
 
 TEST_F(PrWidgetTest, AHostileTitleIsElidedAndNeverWidensTheWindow) {
