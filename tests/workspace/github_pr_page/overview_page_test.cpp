@@ -294,6 +294,66 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     EXPECT_EQ(overview().details()->number, 7u);
 }
 
+// The question about unsent text answers the latest ask: another pull request asked for
+// while it is up takes its place in it, and asking for the pull request that holds the text
+// (or its route) ends it with the text where it is. A quit it replaced is told it stopped.
+TEST_F(OverviewPageTest, TheLeaveQuestionFollowsTheLatestAsk) {
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    type_into(QStringLiteral("pr-overview-issue-comment-input"), QStringLiteral("half a thought"));
+    ASSERT_TRUE(overview().has_unsent_text());
+    int quits_stopped = 0;
+    const auto quit = [&] {
+        page_->settle_unsaved_edits([] {}, [&] { ++quits_stopped; });
+    };
+    const auto route_to = [&](std::uint64_t n) {
+        navigation::navigate(stores_, "/github/acme/web/pull/" + std::to_string(n));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> first;
+        std::function<void()> then;
+        const char* asked; // the question's sentence after `then`; none: no question
+        int quits_stopped;
+    };
+    const Case cases[] = {
+        {"another pull request", [&] { open(*page_, 7); }, [&] { open(*page_, 9); },
+         "Opening pull request #9 discards it.", 0},
+        {"the one holding the text", [&] { open(*page_, 7); }, [&] { open(*page_, 42); },
+         nullptr, 0},
+        {"its route", [&] { route_to(7); }, [&] { route_to(42); }, nullptr, 0},
+        {"a pull request while quitting", quit, [&] { open(*page_, 7); },
+         "Opening pull request #7 discards it.", 1},
+        {"the one holding the text while quitting", quit, [&] { open(*page_, 42); }, nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quits_stopped = 0;
+        c.first();
+        settle();
+        ASSERT_TRUE(page_->leave_pending());
+        ASSERT_EQ(root_->dialog_count(), 1);
+        c.then();
+        settle();
+        EXPECT_EQ(quits_stopped, c.quits_stopped);
+        if (c.asked) {
+            EXPECT_EQ(root_->dialog_count(), 1);
+            bool says = false;
+            for (auto* label : root_->top_dialog()->findChildren<QLabel*>())
+                says = says || label->text().contains(QString::fromUtf8(c.asked));
+            EXPECT_TRUE(says);
+        } else {
+            EXPECT_EQ(root_->dialog_count(), 0);
+            EXPECT_FALSE(page_->leave_pending());
+        }
+        while (root_->top_dialog())
+            click(dialog_button(QStringLiteral("Keep editing")));
+        settle();
+        EXPECT_EQ(page_->pr_ref()->number, 42u);
+        EXPECT_EQ(location(), "/github/acme/web/pull/42");
+        EXPECT_EQ(overview().conversation().comment_draft(), "half a thought");
+    }
+}
+
 // The description's edit, closed with its text kept, is far up a long conversation: the header
 // row was dropped while the user read on and clicked into the comment box. Staying on the pull
 // request reopens the edit with the keyboard in it all the same.

@@ -198,6 +198,8 @@ void OverviewTabWidget::focus_content() {
 void OverviewTabWidget::ask_to_leave() {
     auto* root = kit::Root::of(this);
     if (!root) return;
+    // A question still up was about an earlier ask: this one takes its place.
+    root->close_dialog(leave_dialog_);
     QPointer<GithubPrDetailsPage> page(&page_);
     leave_dialog_ = ui::ask_to_discard_unsent_text(
         *root, QStringLiteral("pr-leave-unsent-dialog"),
