@@ -94,12 +94,9 @@ void CommitRow::set_commit(const CommitRowData& commit, std::chrono::system_cloc
     const std::string_view named =
         commit.author_name ? utf8::trim_whitespace(*commit.author_name) : std::string_view();
     const QString author = named.empty() ? QStringLiteral("unknown") : fw::to_qstring(named);
-    avatar_->set_name(author);
-    if (commit.avatar_url && !utf8::trim_whitespace(*commit.avatar_url).empty()) {
-        if (avatar_->url() != fw::to_qstring(*commit.avatar_url)) avatar_->set_url(fw::to_qstring(*commit.avatar_url));
-    } else if (!avatar_->url().isEmpty()) {
-        avatar_->set_url({});
-    }
+    const std::string_view picture =
+        commit.avatar_url ? utf8::trim_whitespace(*commit.avatar_url) : std::string_view();
+    avatar_->set_person(author, fw::to_qstring(picture));
     summary_->set_text(fw::to_qstring(api::github_shared::commit_summary_line(commit.message)));
     sha_->set_text(fw::to_qstring(api::github_shared::short_sha(commit.sha)));
     const QString sha = fw::to_qstring(commit.sha);

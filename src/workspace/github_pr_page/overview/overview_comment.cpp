@@ -309,9 +309,10 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
         name_controls(entry_kind, entry_id);
         named_for_ = std::pair{entry_kind, entry_id};
     }
-    avatar_->set_name(to_qstring(s.author));
-    if (s.avatar && *s.avatar && avatar_->url() != to_qstring(**s.avatar))
-        avatar_->set_url(to_qstring(**s.avatar));
+    // A block shows one comment after another (replies by position): the picture is always
+    // the comment's own, or none.
+    avatar_->set_person(to_qstring(s.author),
+                        s.avatar && *s.avatar ? to_qstring(**s.avatar) : QString());
     author_->set_text(to_qstring(s.author));
     verb_->set_text(to_qstring(s.verb));
     verb_->setVisible(!s.verb.empty());

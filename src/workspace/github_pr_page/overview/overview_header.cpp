@@ -78,6 +78,7 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     // Author and repository.
     auto* author_row = row_layout();
     author_avatar_ = new kit::Avatar(this);
+    author_avatar_->setObjectName(QStringLiteral("github-pr-overview-author-avatar"));
     author_avatar_->set_avatar_size(20);
     author_ = value(this);
     repository_ =
@@ -400,9 +401,8 @@ void OverviewHeader::sync_meta() {
     const auto& details = overview_.details();
     if (!details) return;
     const auto& d = *details;
-    author_avatar_->set_name(to_qstring(d.author.login));
-    if (d.author.avatar_url && author_avatar_->url() != to_qstring(*d.author.avatar_url))
-        author_avatar_->set_url(to_qstring(*d.author.avatar_url));
+    author_avatar_->set_person(to_qstring(d.author.login),
+                               to_qstring(d.author.avatar_url.value_or("")));
     author_->setText(to_qstring(d.author.login));
     repository_->set_label(to_qstring(d.repository.owner + "/" + d.repository.repo));
     created_->setText(to_qstring(relative(d.created_at)));

@@ -543,12 +543,11 @@ void OverviewStatusBox::sync_checks(bool divider) {
                                            : QStringLiteral("icons/chevron-down.svg"));
     checks_rows_->setVisible(expanded);
     if (!expanded) return;
-    const auto rows = build_check_rows(s, std::chrono::system_clock::now());
-    QStringList shown;
-    for (const auto& r : rows)
-        shown << to_qstring(r.id + r.duration.value_or(""));
-    if (checks_rows_->property("shown").toStringList() == shown && !shown.isEmpty()) return;
-    checks_rows_->setProperty("shown", shown);
+    auto rows = build_check_rows(s, std::chrono::system_clock::now());
+    // The rows are built again whenever anything they show changed: a check keeps its id
+    // while its state, name or link change, and another pull request's checks may share ids.
+    if (shown_check_rows_ && rows == *shown_check_rows_) return;
+    shown_check_rows_ = rows;
     clear_row(checks_rows_);
     if (rows.empty()) {
         checks_rows_->layout()->addWidget(small_label(
