@@ -15,6 +15,7 @@
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "kit/tree_view.h"
+#include "kit/widget_list.h"
 #include "pr_widget_test_support.h"
 #include "ui/dropdown_select.h"
 #include "ui/status.h"

@@ -294,6 +294,45 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     EXPECT_EQ(overview().details()->number, 7u);
 }
 
+// A link followed from far down a long conversation, and Back: the conversation shows where it
+// was read, whether the page showed another pull request meanwhile or another page.
+TEST_F(OverviewPageTest, BackFromALinkReturnsToWhereTheConversationWasRead) {
+    test::PrFixtureOptions long_one = small_;
+    long_one.issue_comments = 300;
+    serve(long_one, 42);
+    page_->reload_pull_request();
+    settle();
+    struct Case {
+        const char* name;
+        const char* link;
+    };
+    const Case cases[] = {
+        {"to another pull request", "https://github.com/acme/web/pull/7"},
+        {"to the repository", "https://github.com/acme/web"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list()->scroll_to_row(200, kit::WidgetList::ScrollHint::Top);
+        settle();
+        list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->value() + 30);
+        settle();
+        const auto read = list()->place();
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(page_->open_link(c.link));
+        settle();
+        ASSERT_NE(location(), "/github/acme/web/pull/42");
+        click(find("pr-back"));
+        ASSERT_EQ(location(), "/github/acme/web/pull/42");
+        ASSERT_EQ(page_->pr_ref()->number, 42u);
+        const auto back = list()->place();
+        ASSERT_TRUE(back);
+        // Keys carry the generation of the pull request's showing: compare what follows it.
+        EXPECT_EQ(back->key.section(QLatin1Char('/'), 1).toStdString(),
+                  read->key.section(QLatin1Char('/'), 1).toStdString());
+        EXPECT_EQ(back->offset, read->offset);
+    }
+}
+
 // The question about unsent text answers the latest ask: another pull request asked for
 // while it is up takes its place in it, and asking for the pull request that holds the text
 // (or its route) ends it with the text where it is. A quit it replaced is told it stopped.
