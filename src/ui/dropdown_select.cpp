@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "framework/dispatch.h"
@@ -206,9 +208,30 @@ void DropdownSelect::clear_query() {
     list_->set_selected_index(wanted);
 }
 void DropdownSelect::restore_highlight() {
-    if (!delegate_ || !list_ || delegate_->selected_index()) return;
+    if (!delegate_ || !list_) return;
     delegate_->apply_query(delegate_->query(), nullptr);
     list_->set_selected_index(delegate_->selected_index());
+    // The opened panel settles its size over the next turns: the current row is brought into
+    // view at each, until the user moves the list or it closes.
+    revealing_ = true;
+    reveal_turns_ = 0;
+    reveal_highlight();
+}
+void DropdownSelect::reveal_highlight() {
+    if (!revealing_ || !list_ || !list_->isVisible()) return;
+    QListView* view = list_->list_view();
+    const auto row = list_->selected_index();
+    if (!row) return view->scrollToTop();
+    const QModelIndex index = view->model()->index(*row, 0);
+    // The list lays its rows out in batches, a turn each: a row not laid out yet has no place
+    // to scroll to, so it is tried again after the next batch.
+    if (!view->visualRect(index).isValid()) {
+        // A batch is a hundred rows: the longest list the program shows is laid out well
+        // within this many turns.
+        if (++reveal_turns_ < 100) QTimer::singleShot(0, this, [this] { reveal_highlight(); });
+        return;
+    }
+    view->scrollTo(index);
 }
 void DropdownSelect::set_elide_mode(Qt::TextElideMode mode) {
     elide_mode_ = mode;
@@ -236,6 +259,19 @@ void DropdownSelect::show_value() {
 
 bool DropdownSelect::eventFilter(QObject* watched, QEvent* event) {
     if (watched == value_ && event->type() == QEvent::Resize) show_value();
+    if (list_ && watched == list_->list_view()->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            reveal_highlight();
+            break;
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+            revealing_ = false;
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -327,7 +363,13 @@ void DropdownSelect::ensure_popover() {
     list_->set_searchable(searchable_);
     list_->set_placeholder(search_placeholder_);
     list_->set_selected_index(wanted);
+    list_->list_view()->viewport()->installEventFilter(this);
+    // Keys that move the highlight, and the scroll bar, are the user's moves too.
+    connect(list_, &kit::SearchableList::selection_changed, this, [this] { revealing_ = false; });
+    connect(list_->list_view()->verticalScrollBar(), &QScrollBar::sliderPressed, this,
+            [this] { revealing_ = false; });
     connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
+        revealing_ = false;
         if (!open) return;
         clear_query();
         restore_highlight();
