@@ -210,9 +210,12 @@ QWidget* button_row(const std::optional<std::string>& error, const QString& canc
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(kit::theme().rem_px(0.5));
-    auto* err = small_text(error ? fw::to_qstring(*error) : QString(), 0.75, false, row);
+    // The error shares the row with the buttons: in a narrow card (a split diff) it is cut with
+    // an ellipsis and shows whole as its tooltip.
+    auto* err = new kit::ElidedLabel(error ? fw::to_qstring(*error) : QString(), row);
+    err->setObjectName(save_id + QStringLiteral("-error"));
+    err->set_text_size_rem(0.75);
     err->set_color_role(&kit::Theme::danger_text);
-    err->setMinimumWidth(0);
     h->addWidget(err, 1);
     auto* cancel = new kit::Button(QStringLiteral("Cancel"), row);
     cancel->setObjectName(cancel_id);

@@ -122,12 +122,18 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     dates->addStretch(1);
     block->addLayout(dates);
 
-    // Branches.
+    // Branches. A long name is cut in its middle (names of one project share their start and
+    // often their end) and shows whole as its tooltip.
     auto* branches = row_layout();
-    source_ = value(this);
-    source_->setObjectName(QStringLiteral("pr-overview-branch-source"));
-    target_ = value(this);
-    target_->setObjectName(QStringLiteral("pr-overview-branch-target"));
+    const auto branch_name = [this](const char* id) {
+        auto* name = new kit::ElidedLabel({}, this);
+        name->setObjectName(QLatin1String(id));
+        name->set_text_size_rem(0.875);
+        name->set_elide_mode(Qt::ElideMiddle);
+        return name;
+    };
+    source_ = branch_name("pr-overview-branch-source");
+    target_ = branch_name("pr-overview-branch-target");
     auto* copy_source = copy_button(QStringLiteral("copy-pr-branch-source"), this);
     auto* copy_target = copy_button(QStringLiteral("copy-pr-branch-target"), this);
     auto* arrow = new kit::Icon(QStringLiteral("icons/arrow-right.svg"), this);
@@ -417,8 +423,8 @@ void OverviewHeader::sync_meta() {
     merged_label_->setVisible(d.merged_at.has_value());
     merged_->setVisible(d.merged_at.has_value());
     if (d.merged_at) merged_->setText(to_qstring(relative(*d.merged_at)));
-    source_->setText(to_qstring(d.head_ref_name));
-    target_->setText(to_qstring(d.base_ref_name));
+    source_->set_text(to_qstring(d.head_ref_name));
+    target_->set_text(to_qstring(d.base_ref_name));
 }
 
 void OverviewHeader::sync_labels() {
