@@ -5,6 +5,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/label.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -127,6 +128,7 @@ public:
         const auto text = [this](const QString& t, double rem, bool muted) {
             auto* label = new kit::ElidedLabel(t, this);
             label->set_text_size_rem(rem);
+            kit::show_as_typed(*label);
             if (muted) label->set_color_role(&kit::ThemeColors::muted_foreground);
             return label;
         };

@@ -9,6 +9,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/label.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
@@ -71,6 +72,7 @@ CommitRow::CommitRow(CopyText copy, QWidget* parent)
     sha_row->addWidget(copy_area_);
     meta_row->addWidget(sha_group);
     author_ = meta_label(meta);
+    kit::show_as_typed(*author_);
     author_->setObjectName(QStringLiteral("commit-row-author"));
     meta_row->addWidget(author_);
     auto* dot = meta_label(meta);

@@ -10,6 +10,7 @@
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/drop_shadow.h"
 #include "kit/icons.h"
 #include "kit/label.h"
@@ -115,6 +116,8 @@ DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(par
     caption_->hide();
     value_ = new kit::Label({}, trigger_);
     value_->setObjectName(QStringLiteral("dropdown-select-value"));
+    // Branch and repository names show as typed.
+    kit::show_as_typed(*value_);
     value_->set_text_size_rem(0.875);
     value_->setMinimumWidth(0);
     // The value is cut to the trigger's width here, not by the label.
@@ -351,6 +354,7 @@ void DropdownSelect::ensure_popover() {
     list_ = new kit::SearchableList(*delegate_, content);
     list_->setMaximumHeight(320);
     list_->list_view()->setTextElideMode(elide_mode_);
+    kit::show_as_typed(*list_->list_view());
     column->addWidget(list_);
     popover_->set_content(content);
     delegate_->dismiss = [popover = popover_] {

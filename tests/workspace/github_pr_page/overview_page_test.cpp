@@ -7,19 +7,25 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include "api/json_writer.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/label_chip.h"
 #include "kit/popup_menu.h"
 #include "kit/text_input.h"
+#include "kit/theme.h"
+#include "kit/tree_view.h"
 #include "kit/widget_list.h"
 #include "markdown/markdown_view.h"
 #include "pr_test_support.h"
 #include "pr_widget_test_support.h"
+#include "workspace/github_pr_page/changes/changes_tab_widget.h"
 #include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
 #include "workspace/github_pr_page/overview/overview_widget.h"
@@ -292,6 +298,100 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     EXPECT_EQ(location(), "/github/acme/web/pull/7");
     EXPECT_EQ(overview().conversation().comment_draft(), "");
     EXPECT_EQ(overview().details()->number, 7u);
+}
+
+// Whether `font` draws `text` glyph for character, as typed: no ligature or contextual form.
+bool draws_as_typed(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1e6);
+    layout.endLayout();
+    QList<quint32> drawn;
+    for (const auto& run : layout.glyphRuns())
+        drawn += run.glyphIndexes();
+    return drawn == QRawFont::fromFont(font).glyphIndexesForString(text);
+}
+
+// What the user types (a comment, the description, a search) and the names of things (people,
+// branches, files, labels, checks) show as typed: "=>" is not drawn as an arrow, "64x64" keeps
+// its x. Prose keeps the font's forms.
+TEST_F(OverviewPageTest, TypedTextAndNamesAreDrawnAsTyped) {
+    // The program's fonts, as it runs with them: the view is built again in them (and the
+    // tests after this one get back the application as they knew it).
+    struct Restore {
+        QFont font = QApplication::font();
+        QPalette palette = QApplication::palette();
+        QString style = qApp->styleSheet();
+        ~Restore() {
+            qApp->setStyleSheet(style);
+            QApplication::setPalette(palette);
+            QApplication::setFont(font);
+        }
+    } restore;
+    kit::theme().apply(*qApp);
+    root_.reset();
+    widget_ = new GithubPrDetailsPageWidget(*page_);
+    root_ = test::show_in_root(widget_);
+    settle();
+    const QString typed = QStringLiteral("a => b --> c -> d <= 64x64");
+    ASSERT_FALSE(draws_as_typed(find("pr-title")->font(), typed))
+        << "the UI font draws these as typed anyway: nothing to tell apart";
+    const auto font_of = [](QWidget* w) {
+        EXPECT_NE(w, nullptr);
+        return w ? w->font() : QFont();
+    };
+    const auto editor_font = [&](kit::TextInput* input) {
+        return font_of(input ? input->editor() : nullptr);
+    };
+    struct Place {
+        const char* name;
+        std::function<QFont()> font;
+    };
+    const Place places[] = {
+        {"the comment box",
+         [&] {
+             row(QStringLiteral("github-pr-overview-composer"));
+             return editor_font(shown<kit::TextInput>(
+                 QStringLiteral("pr-overview-issue-comment-input")));
+         }},
+        {"the description editor", [&] { return editor_font(edit_description()); }},
+        {"a comment's author",
+         [&] {
+             row(QStringLiteral("github-pr-overview-timeline-conversation-0-%1").arg(FIRST_COMMENT));
+             return font_of(shown(QStringLiteral("pr-overview-comment-author")));
+         }},
+        {"a branch",
+         [&] {
+             list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+             settle();
+             return font_of(shown(QStringLiteral("pr-overview-branch-source")));
+         }},
+        {"a label",
+         [&] {
+             auto* chip = shown<kit::LabelChip>({});
+             return font_of(chip ? chip->findChild<kit::Label*>() : nullptr);
+         }},
+        {"a check",
+         [&] {
+             if (!overview().checks_expanded()) overview().toggle_checks();
+             settle();
+             auto* check = shown(QStringLiteral("github-pr-overview-check-row-check-run-9000"));
+             return font_of(check ? check->findChild<kit::ElidedLabel*>() : nullptr);
+         }},
+        {"the file search",
+         [&] {
+             page_->set_active_tab(GithubPrTab::Changes);
+             settle();
+             return editor_font(shown<kit::TextInput>(QStringLiteral("github-pr-file-search")));
+         }},
+        {"the file tree's rows", [&] { return widget_->changes_tab()->file_tree()->row_font(); }},
+        {"the diff's file name",
+         [&] { return font_of(shown(QStringLiteral("github-pr-diff-file-name"))); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_TRUE(draws_as_typed(place.font(), typed));
+    }
 }
 
 // A link followed from far down a long conversation, and Back: the conversation shows where it

@@ -4,6 +4,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/dialog.h"
 #include "kit/focus_order.h"
 #include "kit/label.h"
@@ -211,6 +212,8 @@ CommentBlock::CommentBlock(PrOverview& overview, Role role, markdown::MarkdownVi
     head->setSpacing(8);
     avatar_->set_avatar_size(20);
     author_->set_weight(500);
+    author_->setObjectName(QStringLiteral("pr-overview-comment-author"));
+    kit::show_as_typed(*author_);
     head->addWidget(avatar_);
     head->addWidget(author_);
     head->addWidget(verb_);

@@ -5,6 +5,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
@@ -81,6 +82,7 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     author_avatar_->setObjectName(QStringLiteral("github-pr-overview-author-avatar"));
     author_avatar_->set_avatar_size(20);
     author_ = value(this);
+    kit::show_as_typed(*author_);
     repository_ =
         button(QStringLiteral("open-pr-repo-details"), {}, this, kit::ButtonVariant::Ghost);
     repository_->set_button_size(kit::ButtonSize::XSmall);
@@ -130,6 +132,7 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
         name->setObjectName(QLatin1String(id));
         name->set_text_size_rem(0.875);
         name->set_elide_mode(Qt::ElideMiddle);
+        kit::show_as_typed(*name);
         return name;
     };
     source_ = branch_name("pr-overview-branch-source");

@@ -4,6 +4,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/spinner.h"
@@ -252,6 +253,7 @@ CheckRowWidget::CheckRowWidget(PrOverview& overview, const CheckRow& row, bool s
     auto* name = new kit::ElidedLabel(to_qstring(row.name), this);
     name->set_text_size_rem(0.8125);
     name->set_weight(500);
+    kit::show_as_typed(*name);
     layout->addWidget(name);
     QString rest;
     if (row.duration) rest += QStringLiteral("- ") + to_qstring(*row.duration);
