@@ -9,6 +9,17 @@
 
 namespace nubex::workspace {
 
+bool moves_view_by_hand(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        return true;
+    default:
+        return false;
+    }
+}
+
 BackStopScroll::BackStopScroll(fw::GlobalStores& stores, QAbstractScrollArea& area,
                                std::string view, std::function<std::string()> route)
     : QObject(&area), stores_(stores), area_(area), view_(std::move(view)),
@@ -33,15 +44,7 @@ void BackStopScroll::content_replaced() {
 }
 
 bool BackStopScroll::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-        waiting_.reset();
-        break;
-    default:
-        break;
-    }
+    if (moves_view_by_hand(*event)) waiting_.reset();
     return QObject::eventFilter(watched, event);
 }
 

@@ -11,12 +11,17 @@
 #include <string>
 
 class QAbstractScrollArea;
+class QEvent;
 
 namespace nubex::fw {
 class GlobalStores;
 }
 
 namespace nubex::workspace {
+
+// Whether `event` is one by which the user moves a scrolled view (the wheel, a key, a press on
+// it or its scroll bar): a place waiting to be returned to gives way to it.
+bool moves_view_by_hand(const QEvent& event);
 
 class BackStopScroll final : public QObject {
   public:

@@ -92,6 +92,14 @@ class OverviewPageTest : public PrWidgetFixture {
         auto* w = QApplication::focusWidget();
         return w ? w->objectName().toStdString() : std::string("(none)");
     }
+    // Pull request 42 shown again with a conversation of `comments` issue comments.
+    void show_conversation_of(std::size_t comments) {
+        test::PrFixtureOptions long_one = small_;
+        long_one.issue_comments = comments;
+        serve(long_one, 42);
+        page_->reload_pull_request();
+        settle();
+    }
     kit::Button* dialog_button(const QString& label) const {
         auto* dialog = root_->top_dialog();
         if (!dialog) return nullptr;
@@ -397,11 +405,7 @@ TEST_F(OverviewPageTest, TypedTextAndNamesAreDrawnAsTyped) {
 // A link followed from far down a long conversation, and Back: the conversation shows where it
 // was read, whether the page showed another pull request meanwhile or another page.
 TEST_F(OverviewPageTest, BackFromALinkReturnsToWhereTheConversationWasRead) {
-    test::PrFixtureOptions long_one = small_;
-    long_one.issue_comments = 300;
-    serve(long_one, 42);
-    page_->reload_pull_request();
-    settle();
+    show_conversation_of(300);
     struct Case {
         const char* name;
         const char* link;
@@ -497,11 +501,7 @@ TEST_F(OverviewPageTest, TheLeaveQuestionFollowsTheLatestAsk) {
 // row was dropped while the user read on and clicked into the comment box. Staying on the pull
 // request reopens the edit with the keyboard in it all the same.
 TEST_F(OverviewPageTest, KeepEditingGivesTheKeyboardToADescriptionEditScrolledFarAway) {
-    test::PrFixtureOptions long_one = small_;
-    long_one.issue_comments = 120;
-    serve(long_one, 42);
-    page_->reload_pull_request();
-    settle();
+    show_conversation_of(120);
     auto* input = edit_description();
     ASSERT_NE(input, nullptr);
     QTest::keyClick(input->editor(), Qt::Key_End, Qt::ControlModifier);

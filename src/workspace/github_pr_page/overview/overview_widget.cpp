@@ -6,6 +6,7 @@
 #include "kit/widget_list.h"
 #include "workspace/github_pr_page/overview/overview_cards.h"
 #include "workspace/github_pr_page/overview/overview_header.h"
+#include "workspace/services/back_stop_scroll.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -124,15 +125,7 @@ void OverviewWidget::set_place_memory(
 }
 
 bool OverviewWidget::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-        waiting_place_.reset();
-        break;
-    default:
-        break;
-    }
+    if (moves_view_by_hand(*event)) waiting_place_.reset();
     return QWidget::eventFilter(watched, event);
 }
 
