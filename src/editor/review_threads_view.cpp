@@ -5,6 +5,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/label.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -126,6 +127,7 @@ public:
         const auto text = [this](const QString& t, double rem, bool muted) {
             auto* label = new kit::ElidedLabel(t, this);
             label->set_text_size_rem(rem);
+            kit::show_as_typed(*label);
             if (muted) label->set_color_role(&kit::ThemeColors::muted_foreground);
             return label;
         };
@@ -209,9 +211,12 @@ QWidget* button_row(const std::optional<std::string>& error, const QString& canc
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(kit::theme().rem_px(0.5));
-    auto* err = small_text(error ? fw::to_qstring(*error) : QString(), 0.75, false, row);
+    // The error shares the row with the buttons: in a narrow card (a split diff) it is cut with
+    // an ellipsis and shows whole as its tooltip.
+    auto* err = new kit::ElidedLabel(error ? fw::to_qstring(*error) : QString(), row);
+    err->setObjectName(save_id + QStringLiteral("-error"));
+    err->set_text_size_rem(0.75);
     err->set_color_role(&kit::Theme::danger_text);
-    err->setMinimumWidth(0);
     h->addWidget(err, 1);
     auto* cancel = new kit::Button(QStringLiteral("Cancel"), row);
     cancel->setObjectName(cancel_id);

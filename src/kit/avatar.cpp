@@ -87,6 +87,11 @@ void Avatar::set_url(const QString& url, ImageLoader* loader) {
     });
 }
 
+void Avatar::set_person(const QString& name, const QString& url) {
+    set_name(name);
+    if (url != url_) set_url(url);
+}
+
 void Avatar::set_avatar_size(int px) {
     if (size_ == px) return;
     size_ = px;

@@ -63,6 +63,9 @@ public:
     // result of an earlier load is dropped.
     void set_url(const QString& url, ImageLoader* loader = nullptr);
     QString url() const { return url_; }
+    // The person a reused avatar shows now: their name, and their picture's URL (empty: none,
+    // the initials show). The picture on show stays when the URL is the same one.
+    void set_person(const QString& name, const QString& url);
     bool has_image() const { return !image_.isNull(); }
     void set_avatar_size(int px);
 

@@ -3,8 +3,23 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <QWidget>
 
 namespace nubex::kit {
+
+QFont typed_font(QFont font) {
+    // Qt shapes a script that needs shaping whatever this says; Latin text is laid out glyph by
+    // glyph from the character map.
+    font.setStyleStrategy(
+        static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+void show_as_typed(QWidget& widget) {
+    // Only the strategy is added to what the widget set itself: the attributes it leaves to
+    // its parent (the size the font size setting gives) still follow the parent.
+    widget.setFont(typed_font(widget.font()));
+}
 
 QList<QTextLayout::FormatRange> shaped_script_formats(const QString& text) {
     QList<QTextLayout::FormatRange> formats;

@@ -5,13 +5,24 @@
 // the same: Arabic joins its letters and runs right to left, Indic scripts form their clusters,
 // marks sit on their letters. Every view that draws code lays its text out with these formats.
 
+#include <QFont>
 #include <QList>
 #include <QTextLayout>
 
 class QPainter;
 class QRectF;
+class QWidget;
 
 namespace nubex::kit {
+
+// `font` drawing text as it was typed: without the font's ligatures and contextual forms, so
+// "=>" stays two characters and "64x64" keeps its "x". Writing that is only read when shaped
+// (Arabic, Indic scripts, combining marks) is shaped all the same. Everything the user types
+// and the names of things (files, branches, people, labels, repositories) show this way;
+// prose keeps the font's forms.
+QFont typed_font(QFont font);
+// Draws `widget`'s text as typed; its other font attributes go on following its parent's.
+void show_as_typed(QWidget& widget);
 
 // Formats that shape each stretch of `text` outside ASCII (with the letter a combining mark
 // starts on), whatever the font asks; ASCII between them stays unshaped.

@@ -1,5 +1,7 @@
 #include "kit/label_chip.h"
 
+#include "kit/code_shaping.h"
+
 #include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/label.h"
@@ -26,6 +28,7 @@ LabelChip::LabelChip(const QString& text, QWidget* parent)
     row->setContentsMargins(t.rem_px(0.375), 1, t.rem_px(0.375), 1);
     row->setSpacing(t.rem_px(0.25));
     caption_->set_text_size_rem(0.75);
+    show_as_typed(*caption_);
     caption_->setTextInteractionFlags(Qt::NoTextInteraction);
     row->addWidget(caption_);
     setAccessibleName(text);

@@ -3,6 +3,7 @@
 #include "core/number_text.h"
 #include "framework/strings.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ NumberField::NumberField(QWidget* parent)
     decrement_->set_button_size(ButtonSize::Small);
     decrement_->set_tooltip(QStringLiteral("Decrease"));
     input_->setObjectName(QStringLiteral("number-field-input"));
+    show_as_typed(*input_);
     input_->setAlignment(Qt::AlignCenter);
     input_->setFixedWidth(Theme::global().rem_px(3.5));
     input_->installEventFilter(this);

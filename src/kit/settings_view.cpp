@@ -1,6 +1,7 @@
 #include "kit/settings_view.h"
 
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/label.h"
 #include "kit/pointer_hover.h"
 #include "kit/theme.h"
@@ -45,6 +46,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     side->setSpacing(t.rem_px(0.25));
     search_ = new QLineEdit(sidebar);
     search_->setObjectName(QStringLiteral("settings-view-search"));
+    show_as_typed(*search_);
     search_->setPlaceholderText(QStringLiteral("Search..."));
     search_->setClearButtonEnabled(true);
     side->addWidget(search_);

@@ -1,6 +1,7 @@
 #include "kit/text_input.h"
 
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/icons.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -29,6 +30,7 @@ TextInput::TextInput(InputMode mode, QWidget* parent)
     if (mode == InputMode::SingleLine) {
         line_ = new QLineEdit(this);
         line_->setObjectName(QStringLiteral("text-input-editor"));
+        show_as_typed(*line_);
         line_->installEventFilter(this);
         connect(line_, &QLineEdit::textChanged, this, [this] { on_text_changed(); });
         layout->addWidget(line_, 1);
@@ -36,6 +38,7 @@ TextInput::TextInput(InputMode mode, QWidget* parent)
     } else {
         area_ = new QPlainTextEdit(this);
         area_->setObjectName(QStringLiteral("text-input-editor"));
+        show_as_typed(*area_);
         area_->setTabChangesFocus(true);
         area_->installEventFilter(this);
         connect(area_, &QPlainTextEdit::textChanged, this, [this] { on_text_changed(); });

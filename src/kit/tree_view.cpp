@@ -1,5 +1,7 @@
 #include "kit/tree_view.h"
 
+#include "kit/code_shaping.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -265,13 +267,19 @@ void TreeView::paint_chevron(QPainter& painter, const QRect& rect, const TreeRow
                             theme().colors().muted_foreground.to_qcolor(), CHEVRON));
 }
 
+QFont TreeView::row_font() const {
+    // The rows are names (files, folders, branches): drawn as typed, without the UI font's
+    // ligatures ("a->b" stays four characters).
+    QFont font = typed_font(theme().ui_font());
+    font.setPixelSize(theme().rem_px(0.8125));
+    return font;
+}
+
 void TreeView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const auto& colors = theme().colors();
     painter.fillRect(viewport()->rect(), colors.sidebar.to_qcolor());
-    QFont font = theme().ui_font();
-    font.setPixelSize(theme().rem_px(0.8125));
-    painter.setFont(font);
+    painter.setFont(row_font());
     if (rows_.empty()) return;
     const int offset = verticalScrollBar()->value();
     const int first = offset / row_height_;

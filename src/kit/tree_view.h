@@ -75,6 +75,8 @@ public:
     void set_row_painter(TreeRowPainter painter);
     void set_row_height(int px);
     int row_height() const { return row_height_; }
+    // The font the rows are drawn in (row painters draw with it too).
+    QFont row_font() const;
     // The visible rows, top first.
     const std::vector<TreeRow>& rows() const { return rows_; }
     // The rectangle of the visible row with `id` in viewport coordinates (empty when none).

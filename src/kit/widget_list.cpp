@@ -150,6 +150,24 @@ std::optional<int> WidgetList::row_at(int y) const {
     return static_cast<int>(it - offsets_.begin()) - 1;
 }
 
+std::optional<WidgetList::Place> WidgetList::place() const {
+    if (keys_.empty()) return std::nullopt;
+    const int value = verticalScrollBar()->value();
+    const auto row = row_at(0);
+    const int i = row ? *row : (value <= 0 ? 0 : row_count() - 1);
+    return Place{keys_[i], value - offsets_[i]};
+}
+
+bool WidgetList::show_place(const Place& place) {
+    if (index_of_key(place.key) < 0) return false;
+    anchor_key_ = place.key;
+    anchor_offset_ = place.offset;
+    anchor_at_end_ = false;
+    restore_anchor();
+    layout_rows();
+    return true;
+}
+
 void WidgetList::remember_anchor() {
     if (keys_.empty()) return;
     const int value = verticalScrollBar()->value();

@@ -68,6 +68,17 @@ public:
     std::optional<std::pair<int, int>> shown_rows() const;
     int content_height() const;
 
+    // Where the view stands: the key of the row at its top and how many pixels of that row lie
+    // above the view (none for an empty list).
+    struct Place {
+        QString key;
+        int offset = 0;
+    };
+    std::optional<Place> place() const;
+    // Scrolls back to a place `place` gave; false while no row has its key. The row then stays
+    // at the top as the rows around it are measured.
+    bool show_place(const Place& place);
+
     enum class ScrollHint { Top, Nearest };
     void scroll_to_row(int index, ScrollHint hint = ScrollHint::Nearest);
     // Rows built beyond each edge of the view, in pixels.

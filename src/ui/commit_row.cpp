@@ -9,6 +9,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/label.h"
 #include "kit/tag.h"
 #include "kit/theme.h"
@@ -71,6 +72,7 @@ CommitRow::CommitRow(CopyText copy, QWidget* parent)
     sha_row->addWidget(copy_area_);
     meta_row->addWidget(sha_group);
     author_ = meta_label(meta);
+    kit::show_as_typed(*author_);
     author_->setObjectName(QStringLiteral("commit-row-author"));
     meta_row->addWidget(author_);
     auto* dot = meta_label(meta);
@@ -94,12 +96,9 @@ void CommitRow::set_commit(const CommitRowData& commit, std::chrono::system_cloc
     const std::string_view named =
         commit.author_name ? utf8::trim_whitespace(*commit.author_name) : std::string_view();
     const QString author = named.empty() ? QStringLiteral("unknown") : fw::to_qstring(named);
-    avatar_->set_name(author);
-    if (commit.avatar_url && !utf8::trim_whitespace(*commit.avatar_url).empty()) {
-        if (avatar_->url() != fw::to_qstring(*commit.avatar_url)) avatar_->set_url(fw::to_qstring(*commit.avatar_url));
-    } else if (!avatar_->url().isEmpty()) {
-        avatar_->set_url({});
-    }
+    const std::string_view picture =
+        commit.avatar_url ? utf8::trim_whitespace(*commit.avatar_url) : std::string_view();
+    avatar_->set_person(author, fw::to_qstring(picture));
     summary_->set_text(fw::to_qstring(api::github_shared::commit_summary_line(commit.message)));
     sha_->set_text(fw::to_qstring(api::github_shared::short_sha(commit.sha)));
     const QString sha = fw::to_qstring(commit.sha);

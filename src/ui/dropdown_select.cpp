@@ -3,11 +3,14 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/drop_shadow.h"
 #include "kit/icons.h"
 #include "kit/label.h"
@@ -113,6 +116,8 @@ DropdownSelect::DropdownSelect(const QString& id, QWidget* parent) : QWidget(par
     caption_->hide();
     value_ = new kit::Label({}, trigger_);
     value_->setObjectName(QStringLiteral("dropdown-select-value"));
+    // Branch and repository names show as typed.
+    kit::show_as_typed(*value_);
     value_->set_text_size_rem(0.875);
     value_->setMinimumWidth(0);
     // The value is cut to the trigger's width here, not by the label.
@@ -206,9 +211,30 @@ void DropdownSelect::clear_query() {
     list_->set_selected_index(wanted);
 }
 void DropdownSelect::restore_highlight() {
-    if (!delegate_ || !list_ || delegate_->selected_index()) return;
+    if (!delegate_ || !list_) return;
     delegate_->apply_query(delegate_->query(), nullptr);
     list_->set_selected_index(delegate_->selected_index());
+    // The opened panel settles its size over the next turns: the current row is brought into
+    // view at each, until the user moves the list or it closes.
+    revealing_ = true;
+    reveal_turns_ = 0;
+    reveal_highlight();
+}
+void DropdownSelect::reveal_highlight() {
+    if (!revealing_ || !list_ || !list_->isVisible()) return;
+    QListView* view = list_->list_view();
+    const auto row = list_->selected_index();
+    if (!row) return view->scrollToTop();
+    const QModelIndex index = view->model()->index(*row, 0);
+    // The list lays its rows out in batches, a turn each: a row not laid out yet has no place
+    // to scroll to, so it is tried again after the next batch.
+    if (!view->visualRect(index).isValid()) {
+        // A batch is a hundred rows: the longest list the program shows is laid out well
+        // within this many turns.
+        if (++reveal_turns_ < 100) QTimer::singleShot(0, this, [this] { reveal_highlight(); });
+        return;
+    }
+    view->scrollTo(index);
 }
 void DropdownSelect::set_elide_mode(Qt::TextElideMode mode) {
     elide_mode_ = mode;
@@ -236,6 +262,19 @@ void DropdownSelect::show_value() {
 
 bool DropdownSelect::eventFilter(QObject* watched, QEvent* event) {
     if (watched == value_ && event->type() == QEvent::Resize) show_value();
+    if (list_ && watched == list_->list_view()->viewport()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            reveal_highlight();
+            break;
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+            revealing_ = false;
+            break;
+        default:
+            break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -315,6 +354,7 @@ void DropdownSelect::ensure_popover() {
     list_ = new kit::SearchableList(*delegate_, content);
     list_->setMaximumHeight(320);
     list_->list_view()->setTextElideMode(elide_mode_);
+    kit::show_as_typed(*list_->list_view());
     column->addWidget(list_);
     popover_->set_content(content);
     delegate_->dismiss = [popover = popover_] {
@@ -327,7 +367,13 @@ void DropdownSelect::ensure_popover() {
     list_->set_searchable(searchable_);
     list_->set_placeholder(search_placeholder_);
     list_->set_selected_index(wanted);
+    list_->list_view()->viewport()->installEventFilter(this);
+    // Keys that move the highlight, and the scroll bar, are the user's moves too.
+    connect(list_, &kit::SearchableList::selection_changed, this, [this] { revealing_ = false; });
+    connect(list_->list_view()->verticalScrollBar(), &QScrollBar::sliderPressed, this,
+            [this] { revealing_ = false; });
     connect(popover_, &kit::Popover::open_changed, list_, [this](bool open) {
+        revealing_ = false;
         if (!open) return;
         clear_query();
         restore_highlight();

@@ -130,12 +130,19 @@ protected:
 private:
     void sync();
     void ensure_popover();
-    // Escape cleared the highlight; an opening puts it back on the first listed current item,
-    // whether or not the owner rendered in between.
+    // Every opening puts the highlight on the first listed current item (Escape cleared it, or
+    // the keys moved it on), whether or not the owner rendered in between, and shows that item
+    // in view (the top of the list when there is none).
     void restore_highlight();
+    // Scrolls the highlighted row (or the top, without one) into view while `revealing_`.
+    void reveal_highlight();
     void show_value();
 
     QString id_;
+    // The panel just opened and the user has not moved its list yet.
+    bool revealing_ = false;
+    // Turns spent waiting for the highlighted row to be laid out.
+    int reveal_turns_ = 0;
     std::vector<DropdownItem> items_;
     QString placeholder_ = QStringLiteral("Select...");
     QString search_placeholder_ = QStringLiteral("Search...");

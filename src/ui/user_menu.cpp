@@ -102,10 +102,7 @@ void UserMenuButton::set_input(const UserMenuInput& input) {
             avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
             layout->addWidget(avatar_);
         }
-        avatar_->set_name(input.user_label);
-        // The same picture again keeps the one shown instead of loading it anew.
-        const QString url = input.avatar_url.value_or(QString());
-        if (url != avatar_->url()) avatar_->set_url(url);
+        avatar_->set_person(input.user_label, input.avatar_url.value_or(QString()));
     } else {
         delete layout();
         delete avatar_;

@@ -270,6 +270,56 @@ TEST(DropdownSelect, AfterEscapeEveryReopeningHighlightsTheCurrentItemForEnter) 
     }
 }
 
+// However the panel was left (scrolled away from the current item, the highlight moved on,
+// closed with Escape or by a click beside it), it opens again on the current item, in view.
+TEST(DropdownSelect, EveryOpeningShowsTheCurrentItemHighlightedInView) {
+    struct Case {
+        const char* name;
+        int current;
+        int downs;           // Down presses before leaving
+        bool escape;         // left with Escape, else with a click beside the panel
+    };
+    const Case cases[] = {
+        {"the first item, scrolled away, Escape", 0, 0, true},
+        {"the first item, scrolled away, a click beside", 0, 0, false},
+        {"an item far down, scrolled to the top, a click beside", 90, 0, false},
+        {"the first item, highlight moved on, a click beside", 0, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::vector<DropdownItem> items;
+        for (int i = 0; i < 120; ++i)
+            items.push_back(std::make_shared<Branch>(QStringLiteral("commit %1").arg(i),
+                                                     i == c.current));
+        f.dropdown->set_items(items);
+        f.open();
+        QListView* view = f.dropdown->list()->list_view();
+        const auto in_view = [&] {
+            const QRect row = view->visualRect(view->model()->index(c.current, 0));
+            return view->viewport()->rect().contains(row);
+        };
+        ASSERT_TRUE(in_view());
+        for (int i = 0; i < c.downs; ++i)
+            press(Qt::Key_Down);
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(c.current == 0 ? bar->maximum() / 2 : 0);
+        pump();
+        ASSERT_FALSE(in_view());
+        if (c.escape)
+            press(Qt::Key_Escape);
+        else
+            f.dropdown->popover()->close_popover();
+        pump();
+        ASSERT_FALSE(f.dropdown->popover()->is_open());
+
+        f.open();
+        EXPECT_EQ(f.dropdown->list()->selected_index(), c.current);
+        EXPECT_EQ(view->currentIndex().row(), c.current);
+        EXPECT_TRUE(in_view());
+    }
+}
+
 TEST(DropdownSelect, DisabledOpensNothingUntilEnabled) {
     Fixture f;
     f.dropdown->set_disabled(true);

@@ -53,7 +53,9 @@ void GithubPrDetailsPage::open_pull_request(std::string owner, std::string repo,
                                             PrOpenTarget target) {
     const PrRef ref{owner, repo, number};
     if (pr_ref_ && *pr_ref_ == ref && (has_unsent_text() || overview_->has_writes_in_flight())) {
-        // Loading it again would drop what was typed: the page stays as the user left it.
+        // Loading it again would drop what was typed: the page stays as the user left it. A
+        // question about leaving it for another one is answered by this ask.
+        drop_leave_question();
         if (origin_ref) origin_ref_ = std::move(origin_ref);
         const bool asks_for_a_tab = target.open_files || target.review_comment_id;
         const GithubPrTab tab = asks_for_a_tab ? target.tab() : active_tab_;
@@ -80,6 +82,7 @@ void GithubPrDetailsPage::follow_route() {
     if (pending) stores_.remove<PendingPrOpen>();
     if (pending && pending->ref != routed->ref) pending.reset();
     if (pr_ref_ && *pr_ref_ == routed->ref && !pending) {
+        drop_leave_question();
         if (active_tab_ != routed->tab) set_active_tab(routed->tab);
         return;
     }

@@ -94,6 +94,7 @@ class GithubPrDetailsPage final : public Page {
     // count as loading.
     void load_conversation(bool with_overview, std::string label);
     void load_filter_options();
+    // Keeps the readiness on show while the new one loads.
     void load_merge_readiness();
     // The changed files of the selected commit, or of the whole pull request.
     void load_files();
@@ -251,8 +252,8 @@ class GithubPrDetailsPage final : public Page {
     // Opening another pull request would drop text typed on the Overview or in the diff: the
     // view asks.
     void leave_confirmation_requested();
-    // The question is no longer needed (the write of the text it was about finished): the view
-    // closes it, and the page goes on as though the user had agreed.
+    // The question is no longer needed (the write of the text it was about finished, or the
+    // pull request holding the text was asked for): the view closes it.
     void leave_question_withdrawn();
 
   private:
@@ -325,6 +326,11 @@ class GithubPrDetailsPage final : public Page {
     // Whether opening `ref` may go ahead now; otherwise it waits for the user's answer.
     bool may_open(const PrRef& ref, const PrOpenTarget& target, std::optional<GithubPrRef> origin,
                   bool from_route);
+    // A quit waiting for the answer is told it stopped.
+    void stop_pending_quit();
+    // The pull request holding the text was asked for while the question was up: nothing
+    // waits any more and the question goes (`leave_question_withdrawn`).
+    void drop_leave_question();
     // Brings the Overview up to date with what the page loaded.
     void sync_overview();
     void sync_overview_code();

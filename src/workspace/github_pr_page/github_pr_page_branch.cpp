@@ -83,6 +83,9 @@ void GithubPrDetailsPage::apply_draft_state(bool draft) {
         merge_readiness_error_.reset();
         merge_readiness_ = draft_merge_readiness(merge_readiness_, details_->head_sha);
     } else if (pr_ref_) {
+        // The placeholder said "still a draft" and came from no reply: until the server's
+        // readiness is in, whether the pull request can be merged is not known.
+        merge_readiness_.reset();
         load_merge_readiness();
     }
     notify();

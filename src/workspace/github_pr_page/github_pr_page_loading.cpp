@@ -427,7 +427,9 @@ void GithubPrDetailsPage::load_merge_readiness() {
     merge_readiness_slot_.cancel();
     merge_readiness_loading_ = true;
     merge_readiness_error_.reset();
-    merge_readiness_.reset();
+    // A readiness a reply brought stays on show until the next reply replaces it, as the checks
+    // do: a refresh does not blank the status box or the merge form. Opening another pull
+    // request has emptied it already.
     const LoadStamp s = stamp(merge_readiness_runs_);
     merge_readiness_slot_.replace(fw::spawn_blocking([api = api_, ref = *pr_ref_] {
                                       return api.get_merge_readiness(ref.owner, ref.repo,

@@ -231,10 +231,25 @@ bool GithubPrDetailsPage::may_open(const PrRef& ref, const PrOpenTarget& target,
         pending_open_.reset();
         return true;
     }
-    pending_quit_.reset();
+    // The question follows the latest ask: a quit it was asked for is stopped.
+    stop_pending_quit();
     pending_open_ = PendingOpen{ref, target, std::move(origin), from_route};
     Q_EMIT leave_confirmation_requested();
     return false;
+}
+
+void GithubPrDetailsPage::stop_pending_quit() {
+    if (!pending_quit_) return;
+    PendingQuit quit = std::move(*pending_quit_);
+    pending_quit_.reset();
+    if (quit.stopped) quit.stopped();
+}
+
+void GithubPrDetailsPage::drop_leave_question() {
+    if (!leave_pending()) return;
+    pending_open_.reset();
+    stop_pending_quit();
+    Q_EMIT leave_question_withdrawn();
 }
 
 std::string GithubPrDetailsPage::leave_consequence() const {

@@ -227,8 +227,9 @@ public:
     void sync(const api::GithubIssueDetailsComment& comment, bool own) {
         const QString author = to_qstring(issue_user_display_name(comment.user));
         author_->setText(author);
-        avatar_->set_name(author);
-        if (comment.user && comment.user->avatar_url) avatar_->set_url(to_qstring(*comment.user->avatar_url));
+        avatar_->set_person(author, comment.user && comment.user->avatar_url
+                                        ? to_qstring(*comment.user->avatar_url)
+                                        : QString());
         times_->setText(QStringLiteral("Created %1 \u2022 Updated %2")
                             .arg(relative(comment.created_at), relative(comment.updated_at)));
         const bool busy = sheet_.comment_busy();

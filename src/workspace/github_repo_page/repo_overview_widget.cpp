@@ -25,6 +25,8 @@
 #include "ui/compact_count.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
+#include "workspace/github_repo_page/repo_page_rules.h"
+#include "workspace/services/back_stop_scroll.h"
 #include "workspace/services/failure_view.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -138,6 +140,10 @@ RepoOverviewWidget::RepoOverviewWidget(GithubRepoPage& page, QWidget* parent) : 
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     states_->addWidget(scroll_);
+    back_stop_ = new BackStopScroll(page_.stores(), *scroll_, "repo-overview", [this] {
+        if (page_.owner().empty()) return std::string();
+        return route_for_tab(page_.owner(), page_.repo(), RepoPageTab::Overview);
+    });
     connect(&kit::theme(), &kit::Theme::changed, this, [this] {
         built_for_.clear();
         sync();
@@ -187,6 +193,7 @@ void RepoOverviewWidget::rebuild() {
     outer->addWidget(column, 100);
     outer->addStretch(1);
     // The old content goes with its widgets; the scroll area takes the new one.
+    back_stop_->content_replaced();
     scroll_->setWidget(content);
     content_ = content;
 }

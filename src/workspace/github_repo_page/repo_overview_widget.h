@@ -15,8 +15,9 @@ class Label;
 } // namespace nubex::kit
 
 namespace nubex::workspace {
+class BackStopScroll;
 class FailureView;
-}
+} // namespace nubex::workspace
 
 namespace nubex::workspace::github_repo_page {
 
@@ -50,6 +51,8 @@ private:
     FailureView* star_error_ = nullptr;
     // What the content was built from: rebuilt when any of it moves.
     std::string built_for_;
+    // Back to the overview shows it where it was read.
+    BackStopScroll* back_stop_ = nullptr;
 };
 
 } // namespace nubex::workspace::github_repo_page

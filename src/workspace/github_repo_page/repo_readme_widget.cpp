@@ -12,6 +12,8 @@
 #include "markdown/markdown_view.h"
 #include "workspace/github_repo_page/github_repo_page.h"
 #include "workspace/github_repo_page/repo_page_parts.h"
+#include "workspace/github_repo_page/repo_page_rules.h"
+#include "workspace/services/back_stop_scroll.h"
 #include "workspace/services/markdown_options.h"
 
 namespace nubex::workspace::github_repo_page {
@@ -50,6 +52,10 @@ RepoReadmeWidget::RepoReadmeWidget(GithubRepoPage& page, QWidget* parent) : QWid
     row->addStretch(1);
     scroll_->setWidget(body);
     states_->addWidget(scroll_);
+    back_stop_ = new BackStopScroll(page_.stores(), *scroll_, "repo-readme", [this] {
+        if (page_.owner().empty()) return std::string();
+        return route_for_tab(page_.owner(), page_.repo(), RepoPageTab::Readme);
+    });
     sync();
 }
 
@@ -75,6 +81,7 @@ void RepoReadmeWidget::sync() {
     const std::uint64_t id = readme_viewer_id(page_.owner(), page_.repo(), page_.readme_ref());
     if (shown_ && shown_->first == id && shown_->second == *page_.readme_content()) return;
 
+    back_stop_->content_replaced();
     view_->set_options(repository_markdown_options(page_, page_.readme_base_url()));
     view_->set_state(page_.readme_viewer_state());
     // Parsed on the pool with the reply; the view only lays it out.

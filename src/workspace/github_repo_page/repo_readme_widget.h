@@ -13,6 +13,10 @@ namespace nubex::markdown {
 class MarkdownView;
 }
 
+namespace nubex::workspace {
+class BackStopScroll;
+}
+
 namespace nubex::workspace::github_repo_page {
 
 class CentredMessage;
@@ -39,6 +43,8 @@ private:
     markdown::MarkdownView* view_;
     // The README shown: its viewer id and text, so a redraw does not lay it out again.
     std::optional<std::pair<std::uint64_t, std::string>> shown_;
+    // Back to the README shows it where it was read.
+    BackStopScroll* back_stop_;
 };
 
 } // namespace nubex::workspace::github_repo_page

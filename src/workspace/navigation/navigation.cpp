@@ -17,6 +17,15 @@ bool is_github_subpath(std::string_view path) {
 
 void push_history(fw::GlobalStores& stores, std::string path) {
     NavigationHistory history = stores.get_or_default<NavigationHistory>();
+    ScrollMemory memory = stores.get_or_default<ScrollMemory>();
+    // The stop keeps where its views stand now; a place left to take from an earlier Back is
+    // of no use once the user goes on.
+    ScrollPlaces places;
+    if (auto it = memory.shown.find(path); it != memory.shown.end()) places = it->second;
+    memory.returned_route.clear();
+    memory.returned.clear();
+    stores.set(std::move(memory));
+    if (history.places.size() == history.paths.size()) history.places.push_back(std::move(places));
     history.paths.push_back(std::move(path));
     stores.set(std::move(history));
 }
@@ -141,13 +150,48 @@ void navigate_back(fw::GlobalStores& stores) {
         return;
     }
     std::string popped = std::move(history.paths.back());
+    ScrollPlaces places;
+    if (history.places.size() == history.paths.size()) {
+        places = std::move(history.places.back());
+        history.places.pop_back();
+    }
     history.paths.pop_back();
     stores.set(std::move(history));
+    // Before the route changes: the page it leads to takes its places as it shows it.
+    ScrollMemory memory = stores.get_or_default<ScrollMemory>();
+    memory.returned_route = popped;
+    memory.returned = std::move(places);
+    stores.set(std::move(memory));
     if (is_github_subpath(popped) && !auth_state::is_signed_in(stores)) {
         set_router_location(stores, "/github");
     } else {
         set_router_location(stores, popped);
     }
+}
+
+void remember_scroll_place(fw::GlobalStores& stores, std::string_view route,
+                           const std::string& view, ScrollPlace place) {
+    ScrollMemory memory = stores.get_or_default<ScrollMemory>();
+    const std::string path = normalize_path(route);
+    // A view that moved on from where Back found it has no place left to go back to.
+    const bool moved_on = memory.returned_route == path && memory.returned.erase(view) > 0;
+    ScrollPlace& kept = memory.shown[path][view];
+    if (kept == place && !moved_on) return;
+    kept = std::move(place);
+    stores.set(std::move(memory));
+}
+
+std::optional<ScrollPlace> take_back_stop_place(fw::GlobalStores& stores, std::string_view route,
+                                                const std::string& view) {
+    ScrollMemory memory = stores.get_or_default<ScrollMemory>();
+    if (memory.returned_route.empty() || memory.returned_route != normalize_path(route))
+        return std::nullopt;
+    auto it = memory.returned.find(view);
+    if (it == memory.returned.end()) return std::nullopt;
+    ScrollPlace place = std::move(it->second);
+    memory.returned.erase(it);
+    stores.set(std::move(memory));
+    return place;
 }
 
 } // namespace nubex::workspace::navigation

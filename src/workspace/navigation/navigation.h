@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,39 @@ struct RouterLocation {
     std::string path = "/";
 };
 
+// Where a scrolled view of a page stands: the key of the row at its top and how many pixels
+// of that row lie above the view (with no key: pixels from the top of its content).
+struct ScrollPlace {
+    std::string key;
+    int offset = 0;
+    bool operator==(const ScrollPlace&) const = default;
+};
+// The places of a page's scrolled views, by the view's name.
+using ScrollPlaces = std::map<std::string, ScrollPlace>;
+
 // App-global back stack of route paths; no forward stack.
 struct NavigationHistory {
     std::vector<std::string> paths;
+    // Where the views of each entry stood when it was left, while as many as `paths`.
+    std::vector<ScrollPlaces> places;
 };
+
+// App-global, not observed: the last place each view reported for the route it showed, and
+// the places of the Back stop just gone back to, until its views have taken them.
+struct ScrollMemory {
+    std::map<std::string, ScrollPlaces> shown;
+    std::string returned_route;
+    ScrollPlaces returned;
+};
+
+// A view reports where it stands while it shows `route` (the route of what it shows, which
+// the router may already have left). A place Back left for it there is dropped: it moved on.
+void remember_scroll_place(fw::GlobalStores& stores, std::string_view route,
+                           const std::string& view, ScrollPlace place);
+// Where `view` stood on `route` when Back returned to it, once; none when the route was not
+// reached by Back or the view took its place already.
+std::optional<ScrollPlace> take_back_stop_place(fw::GlobalStores& stores, std::string_view route,
+                                                const std::string& view);
 
 // App-global kind of the page shown.
 enum class WorkspaceRoute : std::uint8_t {

@@ -21,7 +21,12 @@
 #include "kit/resizable_panels.h"
 #include "kit/root.h"
 #include "kit/text_input.h"
+#include "kit/tag.h"
 #include "kit/theme.h"
+#include "kit/widget_list.h"
+#include "workspace/config/config.h"
+#include "workspace/github_pr_page/overview/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
 #include "kit/tree_view.h"
 #include "markdown/markdown_view.h"
 #include "workspace/github_pr_page/changes/changes_diff_pane.h"
@@ -373,6 +378,99 @@ TEST_F(ChangesWidgetTest, ACutNameEndsInAnEllipsisAndShowsWholeAsItsTooltip) {
     ASSERT_FALSE(row.isEmpty());
     EXPECT_EQ(tooltip_at(tree->viewport(), QPoint(row.left() + 80, row.center().y())), whole);
     QToolTip::hideText();
+}
+
+// The texts of `root` on screen that are cut short without their whole text to be read as
+// the tooltip: a label clipped by its own width or by what holds it, a tag, a one-line label
+// whose tooltip does not give the whole text.
+QStringList cut_without_tooltip(QWidget* root) {
+    QStringList out;
+    const auto seen_width = [](QWidget* w) {
+        const QRect visible = w->visibleRegion().boundingRect();
+        return visible.isEmpty() ? -1 : std::min(w->width(), visible.width());
+    };
+    for (auto* l : root->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->wordWrap() || l->text().isEmpty() || !l->toolTip().isEmpty())
+            continue;
+        const int seen = seen_width(l);
+        if (seen >= 0 && seen < l->sizeHint().width()) out << l->objectName() + ": " + l->text();
+    }
+    for (auto* t : root->findChildren<kit::Tag*>()) {
+        const int seen = t->isVisible() ? seen_width(t) : -1;
+        if (seen >= 0 && seen < t->sizeHint().width() && t->toolTip().isEmpty())
+            out << t->objectName() + ": " + t->text();
+    }
+    for (auto* e : root->findChildren<kit::ElidedLabel*>()) {
+        if (!e->isVisible() || seen_width(e) < 0 || e->shown_text() == e->text()) continue;
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, e->rect().center(), e->mapToGlobal(e->rect().center()));
+        QApplication::sendEvent(e, &help);
+        if (!QToolTip::isVisible() || QToolTip::text() != e->text())
+            out << e->objectName() + ": " + e->text();
+        QToolTip::hideText();
+    }
+    return out;
+}
+
+// Wherever the pull request's page cuts a text short (a diff comment's error beside its
+// buttons in a split diff, long branch names in the header), the whole text is its tooltip.
+TEST_F(ChangesWidgetTest, NoTextOfThePageIsCutWithoutItsWholeTextAsTooltip) {
+    auto fixture = test::generate_pr_fixture(small_);
+    replace_all(fixture.details, "feature/rework-42", "feature/" + std::string(150, 'b') + "-end");
+    replace_all(fixture.details, "\"main\"", "\"release/" + std::string(120, 'r') + "\"");
+    test::serve_pr_fixture(backend_, fixture, 42);
+    show_two_files();
+    auto settings = stores_.get_or_default<config::AppSettings>();
+    settings.split_diff_view = true;
+    stores_.set(settings);
+    page_->set_active_tab(GithubPrTab::Overview);
+    page_->set_active_tab(GithubPrTab::Changes);
+    settle();
+    ASSERT_TRUE(page_->split_diff_view());
+    backend_.on("POST", "/github/pr/42/comments", test::FakeReply(403, R"({"error":"Forbidden"})"));
+    editor::Editor& e = page_->changes().diff_editor();
+    ASSERT_TRUE(e.projection()->doc_line_rows[1]);
+    e.begin_line_selection(*e.projection()->doc_line_rows[1]);
+    e.end_line_selection();
+    e.set_new_comment_draft("Please rename this.");
+    e.submit_new_comment();
+    settle();
+    ASSERT_TRUE(e.new_comment_error());
+
+    auto* list = widget_->overview_tab()->overview()->list();
+    struct Case {
+        const char* name;
+        QSize size;
+        std::function<void()> show;
+    };
+    const auto the_error_is_cut = [&] {
+        auto* error = find<kit::ElidedLabel>(QStringLiteral("review-comment-create-save-error"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(error->shown_text(), error->text());
+    };
+    const Case cases[] = {
+        {"the diff's comment box", {1000, 700},
+         [&] {
+             page_->set_active_tab(GithubPrTab::Changes);
+             settle();
+             the_error_is_cut();
+         }},
+        {"the diff's comment box, smaller", {800, 600},
+         [&] { page_->set_active_tab(GithubPrTab::Changes); }},
+        {"the header", {1000, 700},
+         [&] {
+             page_->set_active_tab(GithubPrTab::Overview);
+             settle();
+             list->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root_->resize(c.size);
+        c.show();
+        settle();
+        EXPECT_EQ(cut_without_tooltip(root_.get()).join(QLatin1Char('\n')).toStdString(), "");
+    }
 }
 
 TEST_F(ChangesWidgetTest, TheMarkdownPreviewAndTheDiffShareThePaneAcrossADraggableDivider) {

@@ -1,6 +1,7 @@
 // The pull-request page's root view with real clicks: header states, tabs, the actions menu,
 // the commit selector, hostile titles and screenshots in both themes.
 
+#include <QScrollBar>
 #include <QWidget>
 
 #include "framework/app_actions.h"
@@ -14,11 +15,15 @@
 #include "kit/tag.h"
 #include "kit/theme.h"
 #include "kit/tree_view.h"
+#include "kit/widget_list.h"
 #include "pr_widget_test_support.h"
 #include "ui/dropdown_select.h"
 #include "ui/status.h"
 #include "workspace/github_pr_page/changes/changes_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview.h"
+#include "workspace/github_pr_page/overview/overview_status_box.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
+#include "workspace/github_pr_page/overview/overview_widget.h"
 #include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_pr_page {
@@ -231,6 +236,74 @@ TEST_F(PrWidgetTest, ChoosingACommitShowsItsFilesAndAllChangesComesBack) {
     EXPECT_FALSE(page_->selected_commit_sha().has_value());
 }
 
+// Whatever the user opened, typed or scrolled on one pull request stays with it: the next
+// one opens as it would the first time.
+TEST_F(PrWidgetTest, EveryPieceOfThePagesStateBelongsToThePullRequestItWasOpenedOn) {
+    test::PrFixtureOptions many = small_;
+    many.files = 400;
+    serve(many, 42);
+    many.seed = 9;
+    serve(many, 7);
+    PrOverview& o = page_->overview();
+    const auto tree_bar = [&] {
+        return widget_->changes_tab()->file_tree()->verticalScrollBar();
+    };
+    struct Piece {
+        const char* name;
+        std::function<void()> change;   // on pull request #42
+        std::function<bool()> carried;  // on #7: the change is still there
+    };
+    const Piece pieces[] = {
+        {"the checks list opened by Details",
+         [&] {
+             widget_->overview_tab()->overview()->list()->scroll_to_row(
+                 0, kit::WidgetList::ScrollHint::Top);
+             settle();
+             click(find("github-pr-overview-checks-toggle"));
+         },
+         [&] {
+             widget_->overview_tab()->overview()->list()->scroll_to_row(
+                 0, kit::WidgetList::ScrollHint::Top);
+             settle();
+             auto* toggle = find<kit::Button>("github-pr-overview-checks-toggle");
+             return o.checks_expanded() || !toggle || toggle->label() != "Details" ||
+                    find("github-pr-overview-check-row-check-run-9000")->isVisible();
+         }},
+        {"a search among the reviewers", [&] { o.people().set_reviewer_query("rev"); },
+         [&] { return !o.people().reviewer_query().empty(); }},
+        {"a search among the assignees", [&] { o.people().set_assignee_query("bo"); },
+         [&] { return !o.people().assignee_query().empty(); }},
+        {"a search among the labels", [&] { o.people().set_label_query("bug"); },
+         [&] { return !o.people().label_query().empty(); }},
+        {"the merge commit's title and message",
+         [&] {
+             o.merge().set_commit_title("Merge the old one");
+             o.merge().set_commit_message("old text");
+         },
+         [&] { return !o.merge().commit_title().empty() || !o.merge().commit_message().empty(); }},
+        {"the file tree scrolled down",
+         [&] {
+             click(find<kit::TabBar>("pr-details-tabs")->tab(1));
+             ASSERT_GT(tree_bar()->maximum(), 0);
+             tree_bar()->setValue(tree_bar()->maximum());
+         },
+         [&] { return tree_bar()->value() != 0; }},
+    };
+    for (const auto& piece : pieces) {
+        SCOPED_TRACE(piece.name);
+        open(*page_, 42);
+        settle();
+        piece.change();
+        settle();
+        ASSERT_TRUE(piece.carried()) << "the change did not take on #42";
+        PrOpenTarget on_the_same_tab;
+        on_the_same_tab.open_files = page_->active_tab() == GithubPrTab::Changes;
+        open(*page_, 7, on_the_same_tab);
+        settle();
+        EXPECT_FALSE(piece.carried());
+    }
+}
+
 TEST_F(PrWidgetTest, AHostileTitleIsElidedAndNeverWidensTheWindow) {
     test::PrFixtureOptions hostile = small_;
     hostile.hostile_text = true;
@@ -378,6 +451,11 @@ TEST_F(PrPendingRepliesTest, WhatPendingRepliesDecideShowsAsNotKnownYet) {
              return shows_label(*root_, QStringLiteral("No reviewers")) ||
                     (chips && chips->findChildren<kit::Skeleton*>().isEmpty());
          }},
+        {"whether it merges cleanly",
+         [&] {
+             auto* row = find("github-pr-overview-conflicts-status");
+             return row && row->isVisible();
+         }},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
@@ -399,6 +477,60 @@ TEST_F(PrPendingRepliesTest, WhatPendingRepliesDecideShowsAsNotKnownYet) {
     header = find("github-pr-overview-header");
     ASSERT_NE(header, nullptr);
     EXPECT_TRUE(places[0].known_while_pending());
+}
+
+// What earlier replies brought stays on show while they load again: a refresh keeps the
+// checks panel and the conflict or merged row; after "Ready for review" only whether the pull
+// request merges cleanly is not known until its readiness comes (its placeholder says so).
+TEST_F(PrPendingRepliesTest, TheStatusBoxKeepsWhatEarlierRepliesBroughtWhileTheyLoadAgain) {
+    test::PrFixtureOptions merged = small_;
+    merged.merged = true;
+    serve(merged, 9);
+    test::PrFixtureOptions draft = small_;
+    draft.draft = true;
+    serve(draft, 11);
+    const QString clean = QStringLiteral("No conflicts with base branch");
+    struct Case {
+        const char* name;
+        std::uint64_t number;
+        std::function<void()> again;
+        QString conflict_while; // empty: not known, its placeholder shows
+        QString conflict_after;
+    };
+    const Case cases[] = {
+        {"a refresh", 42, [&] { page_->refresh(); }, clean, clean},
+        {"a merged pull request's refresh", 9, [&] { page_->refresh(); },
+         QStringLiteral("Pull request successfully merged and closed"),
+         QStringLiteral("Pull request successfully merged and closed")},
+        {"ready for review", 11, [&] { page_->apply_draft_state(false); }, QString(), clean},
+    };
+    const auto shown = [&](const char* id) {
+        auto* w = find(QString::fromLatin1(id));
+        return w && w->isVisible();
+    };
+    const auto conflict = [&] {
+        auto* row = find<StatusRow>("github-pr-overview-conflicts-status");
+        return row && row->isVisible() ? row->title()->text().toStdString() : std::string();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(*page_, c.number);
+        settle();
+        ASSERT_TRUE(shown("github-pr-overview-checks"));
+        holding_.hold();
+        c.again();
+        settle();
+        ASSERT_TRUE(page_->merge_readiness_loading());
+        EXPECT_FALSE(shown("github-pr-overview-status-skeleton"));
+        EXPECT_TRUE(shown("github-pr-overview-status"));
+        EXPECT_TRUE(shown("github-pr-overview-checks"));
+        EXPECT_EQ(conflict(), c.conflict_while.toStdString());
+        EXPECT_EQ(shown("github-pr-overview-conflicts-status-loading"), c.conflict_while.isEmpty());
+        holding_.release_all();
+        settle();
+        EXPECT_EQ(conflict(), c.conflict_after.toStdString());
+        EXPECT_FALSE(shown("github-pr-overview-conflicts-status-loading"));
+    }
 }
 
 } // namespace

@@ -7,19 +7,25 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include "api/json_writer.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/label_chip.h"
 #include "kit/popup_menu.h"
 #include "kit/text_input.h"
+#include "kit/theme.h"
+#include "kit/tree_view.h"
 #include "kit/widget_list.h"
 #include "markdown/markdown_view.h"
 #include "pr_test_support.h"
 #include "pr_widget_test_support.h"
+#include "workspace/github_pr_page/changes/changes_tab_widget.h"
 #include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
 #include "workspace/github_pr_page/overview/overview_widget.h"
@@ -85,6 +91,14 @@ class OverviewPageTest : public PrWidgetFixture {
     std::string focused_name() const {
         auto* w = QApplication::focusWidget();
         return w ? w->objectName().toStdString() : std::string("(none)");
+    }
+    // Pull request 42 shown again with a conversation of `comments` issue comments.
+    void show_conversation_of(std::size_t comments) {
+        test::PrFixtureOptions long_one = small_;
+        long_one.issue_comments = comments;
+        serve(long_one, 42);
+        page_->reload_pull_request();
+        settle();
     }
     kit::Button* dialog_button(const QString& label) const {
         auto* dialog = root_->top_dialog();
@@ -294,15 +308,200 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     EXPECT_EQ(overview().details()->number, 7u);
 }
 
+// Whether `font` draws `text` glyph for character, as typed: no ligature or contextual form.
+bool draws_as_typed(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(1e6);
+    layout.endLayout();
+    QList<quint32> drawn;
+    for (const auto& run : layout.glyphRuns())
+        drawn += run.glyphIndexes();
+    return drawn == QRawFont::fromFont(font).glyphIndexesForString(text);
+}
+
+// What the user types (a comment, the description, a search) and the names of things (people,
+// branches, files, labels, checks) show as typed: "=>" is not drawn as an arrow, "64x64" keeps
+// its x. Prose keeps the font's forms.
+TEST_F(OverviewPageTest, TypedTextAndNamesAreDrawnAsTyped) {
+    // The program's fonts, as it runs with them: the view is built again in them (and the
+    // tests after this one get back the application as they knew it).
+    struct Restore {
+        QFont font = QApplication::font();
+        QPalette palette = QApplication::palette();
+        QString style = qApp->styleSheet();
+        ~Restore() {
+            qApp->setStyleSheet(style);
+            QApplication::setPalette(palette);
+            QApplication::setFont(font);
+        }
+    } restore;
+    kit::theme().apply(*qApp);
+    root_.reset();
+    widget_ = new GithubPrDetailsPageWidget(*page_);
+    root_ = test::show_in_root(widget_);
+    settle();
+    const QString typed = QStringLiteral("a => b --> c -> d <= 64x64");
+    ASSERT_FALSE(draws_as_typed(find("pr-title")->font(), typed))
+        << "the UI font draws these as typed anyway: nothing to tell apart";
+    const auto font_of = [](QWidget* w) {
+        EXPECT_NE(w, nullptr);
+        return w ? w->font() : QFont();
+    };
+    const auto editor_font = [&](kit::TextInput* input) {
+        return font_of(input ? input->editor() : nullptr);
+    };
+    struct Place {
+        const char* name;
+        std::function<QFont()> font;
+    };
+    const Place places[] = {
+        {"the comment box",
+         [&] {
+             row(QStringLiteral("github-pr-overview-composer"));
+             return editor_font(shown<kit::TextInput>(
+                 QStringLiteral("pr-overview-issue-comment-input")));
+         }},
+        {"the description editor", [&] { return editor_font(edit_description()); }},
+        {"a comment's author",
+         [&] {
+             row(QStringLiteral("github-pr-overview-timeline-conversation-0-%1").arg(FIRST_COMMENT));
+             return font_of(shown(QStringLiteral("pr-overview-comment-author")));
+         }},
+        {"a branch",
+         [&] {
+             list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+             settle();
+             return font_of(shown(QStringLiteral("pr-overview-branch-source")));
+         }},
+        {"a label",
+         [&] {
+             auto* chip = shown<kit::LabelChip>({});
+             return font_of(chip ? chip->findChild<kit::Label*>() : nullptr);
+         }},
+        {"a check",
+         [&] {
+             if (!overview().checks_expanded()) overview().toggle_checks();
+             settle();
+             auto* check = shown(QStringLiteral("github-pr-overview-check-row-check-run-9000"));
+             return font_of(check ? check->findChild<kit::ElidedLabel*>() : nullptr);
+         }},
+        {"the file search",
+         [&] {
+             page_->set_active_tab(GithubPrTab::Changes);
+             settle();
+             return editor_font(shown<kit::TextInput>(QStringLiteral("github-pr-file-search")));
+         }},
+        {"the file tree's rows", [&] { return widget_->changes_tab()->file_tree()->row_font(); }},
+        {"the diff's file name",
+         [&] { return font_of(shown(QStringLiteral("github-pr-diff-file-name"))); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        EXPECT_TRUE(draws_as_typed(place.font(), typed));
+    }
+}
+
+// A link followed from far down a long conversation, and Back: the conversation shows where it
+// was read, whether the page showed another pull request meanwhile or another page.
+TEST_F(OverviewPageTest, BackFromALinkReturnsToWhereTheConversationWasRead) {
+    show_conversation_of(300);
+    struct Case {
+        const char* name;
+        const char* link;
+    };
+    const Case cases[] = {
+        {"to another pull request", "https://github.com/acme/web/pull/7"},
+        {"to the repository", "https://github.com/acme/web"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list()->scroll_to_row(200, kit::WidgetList::ScrollHint::Top);
+        settle();
+        list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->value() + 30);
+        settle();
+        const auto read = list()->place();
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(page_->open_link(c.link));
+        settle();
+        ASSERT_NE(location(), "/github/acme/web/pull/42");
+        click(find("pr-back"));
+        ASSERT_EQ(location(), "/github/acme/web/pull/42");
+        ASSERT_EQ(page_->pr_ref()->number, 42u);
+        const auto back = list()->place();
+        ASSERT_TRUE(back);
+        // Keys carry the generation of the pull request's showing: compare what follows it.
+        EXPECT_EQ(back->key.section(QLatin1Char('/'), 1).toStdString(),
+                  read->key.section(QLatin1Char('/'), 1).toStdString());
+        EXPECT_EQ(back->offset, read->offset);
+    }
+}
+
+// The question about unsent text answers the latest ask: another pull request asked for
+// while it is up takes its place in it, and asking for the pull request that holds the text
+// (or its route) ends it with the text where it is. A quit it replaced is told it stopped.
+TEST_F(OverviewPageTest, TheLeaveQuestionFollowsTheLatestAsk) {
+    ASSERT_NE(row(QStringLiteral("github-pr-overview-composer")), nullptr);
+    type_into(QStringLiteral("pr-overview-issue-comment-input"), QStringLiteral("half a thought"));
+    ASSERT_TRUE(overview().has_unsent_text());
+    int quits_stopped = 0;
+    const auto quit = [&] {
+        page_->settle_unsaved_edits([] {}, [&] { ++quits_stopped; });
+    };
+    const auto route_to = [&](std::uint64_t n) {
+        navigation::navigate(stores_, "/github/acme/web/pull/" + std::to_string(n));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> first;
+        std::function<void()> then;
+        const char* asked; // the question's sentence after `then`; none: no question
+        int quits_stopped;
+    };
+    const Case cases[] = {
+        {"another pull request", [&] { open(*page_, 7); }, [&] { open(*page_, 9); },
+         "Opening pull request #9 discards it.", 0},
+        {"the one holding the text", [&] { open(*page_, 7); }, [&] { open(*page_, 42); },
+         nullptr, 0},
+        {"its route", [&] { route_to(7); }, [&] { route_to(42); }, nullptr, 0},
+        {"a pull request while quitting", quit, [&] { open(*page_, 7); },
+         "Opening pull request #7 discards it.", 1},
+        {"the one holding the text while quitting", quit, [&] { open(*page_, 42); }, nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quits_stopped = 0;
+        c.first();
+        settle();
+        ASSERT_TRUE(page_->leave_pending());
+        ASSERT_EQ(root_->dialog_count(), 1);
+        c.then();
+        settle();
+        EXPECT_EQ(quits_stopped, c.quits_stopped);
+        if (c.asked) {
+            EXPECT_EQ(root_->dialog_count(), 1);
+            bool says = false;
+            for (auto* label : root_->top_dialog()->findChildren<QLabel*>())
+                says = says || label->text().contains(QString::fromUtf8(c.asked));
+            EXPECT_TRUE(says);
+        } else {
+            EXPECT_EQ(root_->dialog_count(), 0);
+            EXPECT_FALSE(page_->leave_pending());
+        }
+        while (root_->top_dialog())
+            click(dialog_button(QStringLiteral("Keep editing")));
+        settle();
+        EXPECT_EQ(page_->pr_ref()->number, 42u);
+        EXPECT_EQ(location(), "/github/acme/web/pull/42");
+        EXPECT_EQ(overview().conversation().comment_draft(), "half a thought");
+    }
+}
+
 // The description's edit, closed with its text kept, is far up a long conversation: the header
 // row was dropped while the user read on and clicked into the comment box. Staying on the pull
 // request reopens the edit with the keyboard in it all the same.
 TEST_F(OverviewPageTest, KeepEditingGivesTheKeyboardToADescriptionEditScrolledFarAway) {
-    test::PrFixtureOptions long_one = small_;
-    long_one.issue_comments = 120;
-    serve(long_one, 42);
-    page_->reload_pull_request();
-    settle();
+    show_conversation_of(120);
     auto* input = edit_description();
     ASSERT_NE(input, nullptr);
     QTest::keyClick(input->editor(), Qt::Key_End, Qt::ControlModifier);

@@ -6,6 +6,7 @@
 
 #include "core/drawn_line.h"
 #include "framework/fake_platform.h"
+#include "kit/avatar.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
@@ -396,6 +397,106 @@ TEST_F(OverviewWidgetTest, TheStatusBoxTellsTheReviewChecksAndConflictsOrWaitsOn
     EXPECT_FALSE(shown("github-pr-overview-review-requested"));
     EXPECT_EQ(text("github-pr-overview-conflicts-status").value(0),
               QStringLiteral("Pull request successfully merged and closed"));
+}
+
+// A row or block shown again for another record (replies by position, the header after a
+// refresh, a check that kept its id) shows only what that record has: no picture, text or
+// state of the one before.
+TEST_F(OverviewWidgetTest, AReusedRowShowsNothingOfTheRecordItShowedBefore) {
+    const std::string picture = "https://avatars.example.test/octocat.png";
+    auto with_picture = [&](api::GithubPullRequestReviewComment c) {
+        c.user.avatar_url = picture;
+        return c;
+    };
+    api::GithubPullRequestChecksSummary checks;
+    checks.total_checks = 1;
+    api::GithubPullRequestCheckRun run;
+    run.id = 1;
+    run.name = "build";
+    run.started_at = "2024-06-01T12:00:00Z";
+    run.completed_at = "2024-06-01T12:01:00Z";
+    const auto check_run = [&](api::GithubCheckState state, const char* title) {
+        auto summary = checks;
+        run.state = state;
+        run.title = title;
+        summary.other_checks = {run};
+        (state == api::GithubCheckState::Failure ? summary.failed_checks
+                                                 : summary.successful_checks) = 1;
+        return summary;
+    };
+    const auto avatar_url = [&](const QString& block, const char* avatar) {
+        auto* b = block.isEmpty() ? widget_->list()->row_widget(0) : find(block);
+        auto* a = b ? b->findChild<kit::Avatar*>(QString::fromLatin1(avatar)) : nullptr;
+        if (!a && b) a = b->findChild<kit::Avatar*>();
+        return a ? a->url().toStdString() : std::string("(no avatar)");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> after;
+        std::function<std::string()> shown;
+        std::string shown_before;
+    };
+    const QString first_reply = QStringLiteral("pr-overview-conversation-reply-300-301");
+    const QString second_reply = QStringLiteral("pr-overview-conversation-reply-300-302");
+    const Case cases[] = {
+        {"a reply in the place of one deleted above it",
+         [&] {
+             overview_->conversation().set_conversation(
+                 comments(), {},
+                 {review_comment(300, std::nullopt, "MonaLisa", "Why zero?", "2024-06-01T12:30:00Z"),
+                  with_picture(review_comment(301, 300, "octocat", "Agreed.", "2024-06-01T12:40:00Z")),
+                  review_comment(302, 300, "hubot", "Me too.", "2024-06-01T12:50:00Z")});
+             row(QStringLiteral("github-pr-overview-timeline-conversation-2-300"));
+         },
+         [&] {
+             overview_->conversation().set_conversation(
+                 comments(), {},
+                 {review_comment(300, std::nullopt, "MonaLisa", "Why zero?", "2024-06-01T12:30:00Z"),
+                  review_comment(302, 300, "hubot", "Me too.", "2024-06-01T12:50:00Z")});
+         },
+         [&] {
+             return find(first_reply) && find(first_reply)->isVisible()
+                        ? avatar_url(first_reply, "")
+                        : avatar_url(second_reply, "");
+         },
+         picture},
+        {"the author of the pull request after a refresh",
+         [&] {
+             auto d = details();
+             d.author.avatar_url = picture;
+             overview_->set_details(d);
+             widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+         },
+         [&] { overview_->set_details(details()); },
+         [&] { return avatar_url({}, "github-pr-overview-author-avatar"); }, picture},
+        {"a check whose state and title changed",
+         [&] {
+             overview_->set_checks(check_run(api::GithubCheckState::Failure, "2 tests failed"));
+             widget_->list()->scroll_to_row(0, kit::WidgetList::ScrollHint::Top);
+             settle();
+             if (!overview_->checks_expanded()) overview_->toggle_checks();
+         },
+         [&] { overview_->set_checks(check_run(api::GithubCheckState::Success, "All good")); },
+         [&] {
+             auto* row = find(QStringLiteral("github-pr-overview-check-row-check-run-1"));
+             QStringList texts;
+             for (auto* l : row ? row->findChildren<kit::ElidedLabel*>() : QList<kit::ElidedLabel*>())
+                 if (l->isVisibleTo(row)) texts << l->text();
+             return texts.join(QLatin1Char('|')).toStdString();
+         },
+         "build|- 1m \u2022 2 tests failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        settle();
+        ASSERT_EQ(c.shown(), c.shown_before);
+        c.after();
+        settle();
+        EXPECT_NE(c.shown(), c.shown_before);
+        EXPECT_EQ(c.shown().find("octocat.png"), std::string::npos) << c.shown();
+    }
 }
 
 TEST_F(OverviewWidgetTest, TheHeaderShowsDatesSizeLabelsAndPeopleOrTheirPlaceholders) {

@@ -2,6 +2,7 @@
 // mouse and key events and the page's actions.
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include <QApplication>
@@ -899,6 +900,52 @@ TEST_F(RepoPageWidgetTest, TheReadmeAndTheOverviewScrollWithHomeEndAndThePageKey
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     settle();
     EXPECT_EQ(overview->verticalScrollBar()->value(), 0);
+}
+
+// Another repository opened from the README or the overview, and Back: the page shows the
+// first one where it was read.
+TEST_F(RepoPageWidgetTest, BackFromAnotherRepositoryReturnsToWhereThePageWasRead) {
+    std::string content = "# Hello\\n\\n";
+    for (int i = 0; i < 120; ++i) content += "Paragraph " + std::to_string(i) + ".\\n\\n";
+    backend_.on("GET", "/github/repos/octo/hello/readme",
+                test::FakeReply(200, "{\"content\": \"" + content + "\", \"path\": \"README.md\"}"));
+    // Another repository with a short README: octo/hello's details under its name.
+    std::ifstream file(NUBEX_GITHUB_REPO_FIXTURES "/details.json");
+    std::string other((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (std::size_t at = other.find("hello"); at != std::string::npos; at = other.find("hello"))
+        other.replace(at, 5, "other");
+    backend_.on("GET", "/github/repos/octo/other", test::FakeReply(200, other));
+    backend_.on("GET", "/github/repos/octo/other/readme",
+                test::FakeReply(200, R"({"content": "# Other", "path": "README.md"})"));
+    root_->resize(1000, 300);
+    struct Case {
+        const char* route;
+        const char* other;
+        const char* scroll;
+    };
+    const Case cases[] = {
+        {"/github/octo/hello/readme", "/github/octo/other/readme", "github-repo-readme-scroll"},
+        {"/github/octo/hello", "/github/octo/other", "github-repo-overview-scroll"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        navigation::navigate(stores_, c.route);
+        settle();
+        auto* scroll = find<QScrollArea>(QString::fromLatin1(c.scroll));
+        ASSERT_NE(scroll, nullptr);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 100);
+        bar->setValue(bar->maximum() / 2 + 7);
+        settle();
+        const int read = bar->value();
+        navigation::navigate(stores_, c.other);
+        settle();
+        ASSERT_EQ(page_->repo(), "other");
+        ASSERT_TRUE(page_->details());
+        navigation::navigate_back(stores_);
+        settle();
+        ASSERT_EQ(page_->repo(), "hello");
+        EXPECT_EQ(bar->value(), read);
+    }
 }
 
 TEST_F(RepoPageWidgetTest, AContentsLinkScrollsTheReadmeToItsHeadingAndOpensNothing) {

@@ -10,6 +10,7 @@
 #include "editor/editor_host.h"
 #include "framework/strings.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/scroll_area.h"
@@ -209,10 +210,12 @@ QWidget* ChangesDiffPane::build_header() {
     file_name_ = new kit::ElidedLabel(QString(), header_);
     file_name_->setObjectName(QStringLiteral("github-pr-diff-file-name"));
     file_name_->set_text_size_rem(0.875);
+    kit::show_as_typed(*file_name_);
     row->addWidget(file_name_);
     folder_ = new kit::ElidedLabel(QString(), header_);
     folder_->setObjectName(QStringLiteral("github-pr-diff-file-folder"));
     folder_->set_text_size_rem(0.875);
+    kit::show_as_typed(*folder_);
     folder_->set_color_role(&kit::ThemeColors::muted_foreground);
     folder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(folder_, 1);

@@ -77,6 +77,8 @@ void PrOverview::open(std::optional<PrRef> ref) {
     checks_.reset();
     loads_ = {};
     selected_commit_sha_.reset();
+    // The checks list opens closed on every pull request.
+    checks_expanded_ = false;
     preview_pieces_task_ = {};
     ++code_previews_requests_;
     if (code_previews_ || !thread_code_.empty()) {

@@ -4,6 +4,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/dialog.h"
 #include "kit/focus_order.h"
 #include "kit/label.h"
@@ -211,6 +212,8 @@ CommentBlock::CommentBlock(PrOverview& overview, Role role, markdown::MarkdownVi
     head->setSpacing(8);
     avatar_->set_avatar_size(20);
     author_->set_weight(500);
+    author_->setObjectName(QStringLiteral("pr-overview-comment-author"));
+    kit::show_as_typed(*author_);
     head->addWidget(avatar_);
     head->addWidget(author_);
     head->addWidget(verb_);
@@ -309,9 +312,10 @@ void CommentBlock::sync(const CommentShown& s, TimelineEvent::Kind entry_kind,
         name_controls(entry_kind, entry_id);
         named_for_ = std::pair{entry_kind, entry_id};
     }
-    avatar_->set_name(to_qstring(s.author));
-    if (s.avatar && *s.avatar && avatar_->url() != to_qstring(**s.avatar))
-        avatar_->set_url(to_qstring(**s.avatar));
+    // A block shows one comment after another (replies by position): the picture is always
+    // the comment's own, or none.
+    avatar_->set_person(to_qstring(s.author),
+                        s.avatar && *s.avatar ? to_qstring(**s.avatar) : QString());
     author_->set_text(to_qstring(s.author));
     verb_->set_text(to_qstring(s.verb));
     verb_->setVisible(!s.verb.empty());

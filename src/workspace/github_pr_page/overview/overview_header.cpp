@@ -5,6 +5,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
@@ -78,8 +79,10 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     // Author and repository.
     auto* author_row = row_layout();
     author_avatar_ = new kit::Avatar(this);
+    author_avatar_->setObjectName(QStringLiteral("github-pr-overview-author-avatar"));
     author_avatar_->set_avatar_size(20);
     author_ = value(this);
+    kit::show_as_typed(*author_);
     repository_ =
         button(QStringLiteral("open-pr-repo-details"), {}, this, kit::ButtonVariant::Ghost);
     repository_->set_button_size(kit::ButtonSize::XSmall);
@@ -121,12 +124,19 @@ OverviewHeader::OverviewHeader(PrOverview& overview, markdown::MarkdownViewOptio
     dates->addStretch(1);
     block->addLayout(dates);
 
-    // Branches.
+    // Branches. A long name is cut in its middle (names of one project share their start and
+    // often their end) and shows whole as its tooltip.
     auto* branches = row_layout();
-    source_ = value(this);
-    source_->setObjectName(QStringLiteral("pr-overview-branch-source"));
-    target_ = value(this);
-    target_->setObjectName(QStringLiteral("pr-overview-branch-target"));
+    const auto branch_name = [this](const char* id) {
+        auto* name = new kit::ElidedLabel({}, this);
+        name->setObjectName(QLatin1String(id));
+        name->set_text_size_rem(0.875);
+        name->set_elide_mode(Qt::ElideMiddle);
+        kit::show_as_typed(*name);
+        return name;
+    };
+    source_ = branch_name("pr-overview-branch-source");
+    target_ = branch_name("pr-overview-branch-target");
     auto* copy_source = copy_button(QStringLiteral("copy-pr-branch-source"), this);
     auto* copy_target = copy_button(QStringLiteral("copy-pr-branch-target"), this);
     auto* arrow = new kit::Icon(QStringLiteral("icons/arrow-right.svg"), this);
@@ -400,9 +410,8 @@ void OverviewHeader::sync_meta() {
     const auto& details = overview_.details();
     if (!details) return;
     const auto& d = *details;
-    author_avatar_->set_name(to_qstring(d.author.login));
-    if (d.author.avatar_url && author_avatar_->url() != to_qstring(*d.author.avatar_url))
-        author_avatar_->set_url(to_qstring(*d.author.avatar_url));
+    author_avatar_->set_person(to_qstring(d.author.login),
+                               to_qstring(d.author.avatar_url.value_or("")));
     author_->setText(to_qstring(d.author.login));
     repository_->set_label(to_qstring(d.repository.owner + "/" + d.repository.repo));
     created_->setText(to_qstring(relative(d.created_at)));
@@ -417,8 +426,8 @@ void OverviewHeader::sync_meta() {
     merged_label_->setVisible(d.merged_at.has_value());
     merged_->setVisible(d.merged_at.has_value());
     if (d.merged_at) merged_->setText(to_qstring(relative(*d.merged_at)));
-    source_->setText(to_qstring(d.head_ref_name));
-    target_->setText(to_qstring(d.base_ref_name));
+    source_->set_text(to_qstring(d.head_ref_name));
+    target_->set_text(to_qstring(d.base_ref_name));
 }
 
 void OverviewHeader::sync_labels() {

@@ -44,8 +44,8 @@ class OverviewHeader final : public OverviewRow {
     QWidget* merged_label_;
     kit::Label* merged_;
     // branches
-    kit::Label* source_;
-    kit::Label* target_;
+    kit::ElidedLabel* source_;
+    kit::ElidedLabel* target_;
     // labels
     QWidget* labels_skeleton_;
     QWidget* labels_row_;

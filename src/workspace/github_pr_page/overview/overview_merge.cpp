@@ -25,6 +25,8 @@ void PrMergeState::open(std::optional<PrRef> ref) {
     form_reset_pending_ = true;
     merging_ = false;
     merge_error_.reset();
+    commit_title_.clear();
+    commit_message_.clear();
     notify();
 }
 

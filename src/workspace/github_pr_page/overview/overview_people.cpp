@@ -26,6 +26,10 @@ void PrPeopleState::open(std::optional<PrRef> ref) {
     people_error_.reset();
     labels_updating_ = false;
     labels_error_.reset();
+    // A search typed into a picker was a search among this pull request's people and labels.
+    reviewer_query_.clear();
+    assignee_query_.clear();
+    label_query_.clear();
     notify();
 }
 

@@ -3,6 +3,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
@@ -197,6 +198,7 @@ QWidget* person_line(const api::GithubPullRequestFilterOptionUser& user, QWidget
     // the tooltip shows it whole.
     auto* name = new kit::ElidedLabel(to_qstring(user.login), line);
     name->setObjectName(QStringLiteral("pr-person-name"));
+    kit::show_as_typed(*name);
     name->set_text_size_rem(0.875);
     name->setMinimumWidth(16);
     text->addWidget(name);

@@ -4,6 +4,7 @@
 #include "framework/strings.h"
 #include "kit/avatar.h"
 #include "kit/button.h"
+#include "kit/code_shaping.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/spinner.h"
@@ -252,6 +253,7 @@ CheckRowWidget::CheckRowWidget(PrOverview& overview, const CheckRow& row, bool s
     auto* name = new kit::ElidedLabel(to_qstring(row.name), this);
     name->set_text_size_rem(0.8125);
     name->set_weight(500);
+    kit::show_as_typed(*name);
     layout->addWidget(name);
     QString rest;
     if (row.duration) rest += QStringLiteral("- ") + to_qstring(*row.duration);
@@ -366,6 +368,9 @@ OverviewStatusBox::OverviewStatusBox(PrOverview& overview, QWidget* parent)
 
     box_ = new BorderedBox(QStringLiteral("github-pr-overview-status"), this);
     auto* rows = static_cast<QVBoxLayout*>(box_->layout());
+    review_loading_ =
+        skeleton_line(box_, false, QStringLiteral("github-pr-overview-review-status-loading"));
+    rows->addWidget(review_loading_);
     review_row_ = new StatusRow(QStringLiteral("github-pr-overview-review-status"), box_);
     rows->addWidget(review_row_);
 
@@ -408,6 +413,9 @@ OverviewStatusBox::OverviewStatusBox(PrOverview& overview, QWidget* parent)
             [this] { overview_.request_branch_work(); });
     conflicts_row_->add_trailing(conflicts_action_);
     rows->addWidget(conflicts_row_);
+    conflicts_loading_ =
+        skeleton_line(box_, false, QStringLiteral("github-pr-overview-conflicts-status-loading"));
+    rows->addWidget(conflicts_loading_);
     col->addWidget(box_);
 }
 
@@ -438,26 +446,31 @@ void OverviewStatusBox::sync() {
     static const UserEntries no_users;
     const UserEntries& requested = details ? details->requested_reviewers : no_users;
     const std::string author = details ? details->author.login : std::string();
-    // The review's state comes from the reviews and the readiness: while either is not in, it
-    // is not known, and the box waits rather than saying "Review required".
-    const bool review_unknown =
-        loads.conversation_unknown || (o.merge().readiness_loading() && !readiness);
+    // A row whose reply has not come yet is not known: it shows a placeholder in its place, and
+    // the rows that are known (held checks, a merged pull request) stay. The review's state
+    // comes from the reviews and the readiness, whether the branch merges cleanly from the
+    // readiness; a merged pull request shows neither.
+    const bool readiness_pending = o.merge().readiness_loading() && !readiness;
+    const bool review_pending = !merged && (loads.conversation_unknown || readiness_pending);
+    const bool conflict_pending = !merged && readiness_pending;
     const auto review =
-        review_unknown ? std::nullopt
+        review_pending ? std::nullopt
                        : review_status(readiness, collect_reviewers(requested, reviews, author),
                                        reviews, requested);
-    const auto conflict = conflict_status(merged, readiness, o.checks());
+    const auto conflict =
+        conflict_pending ? std::nullopt : conflict_status(merged, readiness, o.checks());
     const bool checks_present = o.checks() || loads.checks_loading || loads.checks_error;
+    const bool checks_known = o.checks() || loads.checks_error;
+    // With nothing known yet the whole box is a skeleton.
     const auto show =
-        review_unknown
-            ? StatusBoxShow::Skeleton
-            : status_box_show(review || conflict || checks_present, o.merge().readiness_loading(),
-                              loads.checks_loading, loads.conversation_loading);
+        status_box_show(review || conflict || checks_known, o.merge().readiness_loading(),
+                        loads.checks_loading, loads.conversation_loading);
     skeleton_->setVisible(show == StatusBoxShow::Skeleton);
     box_->setVisible(show == StatusBoxShow::Box);
     if (show != StatusBoxShow::Box) return;
 
     const bool review_shown = review && !merged;
+    review_loading_->setVisible(review_pending);
     review_row_->setVisible(review_shown);
     if (review_shown) {
         review_row_->set_texts(to_qstring(review->title), to_qstring(review->subtitle));
@@ -469,8 +482,11 @@ void OverviewStatusBox::sync() {
             review_row_->set_pending_ring();
         }
     }
-    sync_checks(review_shown);
+    const bool above_checks = review_shown || review_pending;
+    sync_checks(above_checks);
 
+    conflicts_loading_->setVisible(conflict_pending);
+    conflicts_loading_->set_divider(above_checks || checks_present);
     conflicts_row_->setVisible(conflict.has_value());
     if (!conflict) return;
     const bool needs_work =
@@ -482,7 +498,7 @@ void OverviewStatusBox::sync() {
     conflicts_action_->setEnabled(!o.local_clone_busy());
     conflicts_row_->set_texts(to_qstring(conflict->text.title),
                               to_qstring(conflict->text.subtitle));
-    conflicts_row_->set_divider(review_shown || checks_present);
+    conflicts_row_->set_divider(above_checks || checks_present);
     switch (conflict->kind) {
     case ConflictKind::NoConflicts:
         conflicts_row_->set_icon(QStringLiteral("icons/circle-check.svg"), success_green());
@@ -529,12 +545,11 @@ void OverviewStatusBox::sync_checks(bool divider) {
                                            : QStringLiteral("icons/chevron-down.svg"));
     checks_rows_->setVisible(expanded);
     if (!expanded) return;
-    const auto rows = build_check_rows(s, std::chrono::system_clock::now());
-    QStringList shown;
-    for (const auto& r : rows)
-        shown << to_qstring(r.id + r.duration.value_or(""));
-    if (checks_rows_->property("shown").toStringList() == shown && !shown.isEmpty()) return;
-    checks_rows_->setProperty("shown", shown);
+    auto rows = build_check_rows(s, std::chrono::system_clock::now());
+    // The rows are built again whenever anything they show changed: a check keeps its id
+    // while its state, name or link change, and another pull request's checks may share ids.
+    if (shown_check_rows_ && rows == *shown_check_rows_) return;
+    shown_check_rows_ = rows;
     clear_row(checks_rows_);
     if (rows.empty()) {
         checks_rows_->layout()->addWidget(small_label(

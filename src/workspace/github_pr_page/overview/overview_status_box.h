@@ -9,8 +9,10 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "api/records/checks.h"
+#include "workspace/github_pr_page/overview/overview_checks.h"
 #include "kit/theme.h"
 
 class QHBoxLayout;
@@ -25,7 +27,6 @@ class Label;
 namespace nubex::workspace::github_pr_page {
 
 class PrOverview;
-struct CheckRow;
 
 // The checks' ring: failing, pending and passing arcs by their counts, with a mark in the
 // middle when all checks share one state.
@@ -113,6 +114,8 @@ class OverviewStatusBox final : public QWidget {
     QWidget* banner_;
     QWidget* skeleton_;
     QWidget* box_;
+    // Placeholders of the review and conflicts rows while their replies are not in.
+    StatusRow* review_loading_;
     StatusRow* review_row_;
     StatusRow* checks_loading_;
     StatusRow* checks_error_;
@@ -122,7 +125,10 @@ class OverviewStatusBox final : public QWidget {
     kit::Label* checks_counts_;
     kit::Button* checks_toggle_;
     QWidget* checks_rows_;
+    // What `checks_rows_` was built from.
+    std::optional<std::vector<CheckRow>> shown_check_rows_;
     StatusRow* conflicts_row_;
+    StatusRow* conflicts_loading_;
     kit::Button* conflicts_action_;
 };
 

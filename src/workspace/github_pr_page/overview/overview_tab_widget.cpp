@@ -16,10 +16,14 @@
 #include "workspace/github_pr_page/github_pr_page.h"
 #include "workspace/github_pr_page/overview/overview_actions.h"
 #include "workspace/github_pr_page/overview/overview_widget.h"
+#include "workspace/navigation/navigation.h"
 
 namespace nubex::workspace::github_pr_page {
 
 namespace {
+
+// The Overview's list among the views whose place a Back stop keeps.
+const std::string OVERVIEW_VIEW = "pr-overview";
 
 // A row of placeholder blocks (width, height; a negative width is a circle of that size) and
 // bullet texts.
@@ -75,6 +79,21 @@ OverviewTabWidget::OverviewTabWidget(GithubPrDetailsPage& page, QHBoxLayout* hea
     options_ref_ = page_.pr_ref();
     overview_ = new OverviewWidget(page_.overview(), page_.markdown_options(), faces_);
     faces_->addWidget(overview_);
+    // The Overview's place is a Back stop's: Back to this pull request shows it where it was.
+    overview_->set_place_memory(
+        [this](const PrRef& ref, const kit::WidgetList::Place& place) {
+            navigation::remember_scroll_place(page_.stores(),
+                                              pull_request_route(ref, GithubPrTab::Overview),
+                                              OVERVIEW_VIEW, {fw::to_std(place.key), place.offset});
+        },
+        [this]() -> std::optional<kit::WidgetList::Place> {
+            const auto& ref = page_.overview().ref();
+            if (!ref) return std::nullopt;
+            const auto place = navigation::take_back_stop_place(
+                page_.stores(), pull_request_route(*ref, GithubPrTab::Overview), OVERVIEW_VIEW);
+            if (!place) return std::nullopt;
+            return kit::WidgetList::Place{fw::to_qstring(place->key), place->offset};
+        });
     if (header_actions) {
         auto* actions = new OverviewActions(page_.overview());
         header_actions->insertWidget(0, actions);
@@ -198,6 +217,8 @@ void OverviewTabWidget::focus_content() {
 void OverviewTabWidget::ask_to_leave() {
     auto* root = kit::Root::of(this);
     if (!root) return;
+    // A question still up was about an earlier ask: this one takes its place.
+    root->close_dialog(leave_dialog_);
     QPointer<GithubPrDetailsPage> page(&page_);
     leave_dialog_ = ui::ask_to_discard_unsent_text(
         *root, QStringLiteral("pr-leave-unsent-dialog"),

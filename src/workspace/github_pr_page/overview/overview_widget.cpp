@@ -6,11 +6,27 @@
 #include "kit/widget_list.h"
 #include "workspace/github_pr_page/overview/overview_cards.h"
 #include "workspace/github_pr_page/overview/overview_header.h"
+#include "workspace/services/back_stop_scroll.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace nubex::workspace::github_pr_page {
+
+namespace {
+
+// A row's key names the generation first ("pr3/..."); a place is kept without it.
+QString key_without_generation(const QString& key) {
+    return key.mid(key.indexOf(QLatin1Char('/')) + 1);
+}
+
+QString key_in_generation(const QString& key, std::uint64_t generation) {
+    return QStringLiteral("pr%1/").arg(generation) + key;
+}
+
+} // namespace
 
 // Rows: the header, one per timeline entry, the composer. The rows are those of the timeline
 // the list was last given (`take`), never the model's newer one: the list builds and measures
@@ -33,10 +49,10 @@ class OverviewRowsDelegate final : public kit::WidgetListDelegate {
 
     int row_count() const override { return static_cast<int>(entries_->size()) + 2; }
     QString row_key(int index) const override {
-        const QString prefix = QStringLiteral("pr%1/").arg(generation_);
-        if (index == 0) return prefix + QStringLiteral("header");
-        if (index == row_count() - 1) return prefix + QStringLiteral("composer");
-        return prefix + fw::to_qstring(timeline_entry_key(entry(index)));
+        if (index == 0) return key_in_generation(QStringLiteral("header"), generation_);
+        if (index == row_count() - 1)
+            return key_in_generation(QStringLiteral("composer"), generation_);
+        return key_in_generation(fw::to_qstring(timeline_entry_key(entry(index))), generation_);
     }
     QWidget* create_row(int index) override {
         OverviewRow* row = nullptr;
@@ -86,12 +102,53 @@ OverviewWidget::OverviewWidget(PrOverview& overview, markdown::MarkdownViewOptio
     layout->addWidget(list_);
     shown_generation_ = overview_.generation();
     shown_revision_ = overview_.timeline_revision();
+    shown_ref_ = overview_.ref();
     apply_markdown_options();
     list_->set_delegate(rows_.get());
     connect(&overview_, &PrOverview::changed, this, &OverviewWidget::sync);
     connect(&overview_.conversation(), &PrConversation::focus_requested, this,
             &OverviewWidget::focus_composer);
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &OverviewWidget::report_place);
+    // Scrolling by hand before the place to return to is there: the user has moved on.
+    list_->installEventFilter(this);
+    list_->viewport()->installEventFilter(this);
+    list_->verticalScrollBar()->installEventFilter(this);
     sync();
+}
+
+void OverviewWidget::set_place_memory(
+    std::function<void(const PrRef&, const kit::WidgetList::Place&)> report_place,
+    std::function<std::optional<kit::WidgetList::Place>()> return_place) {
+    report_place_ = std::move(report_place);
+    return_place_ = std::move(return_place);
+}
+
+bool OverviewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (moves_view_by_hand(*event)) waiting_place_.reset();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverviewWidget::report_place() {
+    // While a place waits to be returned to, the list's moves are not the user's.
+    if (waiting_place_ || !report_place_ || !shown_ref_) return;
+    if (auto place = list_->place()) {
+        place->key = key_without_generation(place->key);
+        report_place_(*shown_ref_, *place);
+    }
+}
+
+void OverviewWidget::return_to_place(bool loaded) {
+    if (!waiting_place_) return;
+    kit::WidgetList::Place place = *waiting_place_;
+    place.key = key_in_generation(place.key, shown_generation_);
+    if (list_->show_place(place)) {
+        waiting_place_.reset();
+        report_place();
+    } else if (loaded) {
+        // Loaded without its row (the comment went): the list stays where it is.
+        waiting_place_.reset();
+    }
 }
 
 OverviewWidget::~OverviewWidget() {
@@ -168,11 +225,20 @@ void OverviewWidget::sync() {
     shown_generation_ = overview_.generation();
     shown_revision_ = overview_.timeline_revision();
     rows_->take();
-    // Another pull request: no row, height or scroll position of the last one stays.
-    if (repointed) return list_->reset();
+    shown_ref_ = overview_.ref();
+    // Another pull request: no row, height or scroll position of the last one stays, unless
+    // Back returned to this one, whose place is taken up again.
+    if (repointed) {
+        waiting_place_ = return_place_ ? return_place_() : std::nullopt;
+        list_->reset();
+        return return_to_place(false);
+    }
     // Rows are read again only when the timeline was built again; otherwise the rows stay and
     // only the built ones show the model's change.
-    if (rebuilt) return list_->reload();
+    if (rebuilt) {
+        list_->reload();
+        return return_to_place(!overview_.timeline_loading());
+    }
     list_->update_rows();
 }
 
