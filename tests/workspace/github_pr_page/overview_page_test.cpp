@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "api/json_writer.h"
 #include "framework/strings.h"
@@ -376,6 +379,23 @@ TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePr
     EXPECT_TRUE(shows(code, "text line 3"));
     EXPECT_FALSE(shows(code, "text line 4"));
     EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("pr-overview-thread-code"))->isVisible());
+    // The preview has nothing to scroll up or down: the wheel over it scrolls the page.
+    QScrollBar* bar = list()->verticalScrollBar();
+    const int before = bar->value();
+    QPoint on_line;
+    for (const auto& item : static_cast<markdown::MarkdownView*>(code)->items())
+        if (item.text == "text line 3") on_line = item.rect.center();
+    const QPointF global = code->mapToGlobal(QPointF(on_line));
+    ASSERT_TRUE(
+        list()->viewport()->rect().contains(list()->viewport()->mapFromGlobal(global).toPoint()));
+    QWindow* window = root_->windowHandle();
+    QWheelEvent wheel(window->mapFromGlobal(global), global, QPoint(),
+                      QPoint(0, before == bar->maximum() ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(window, &wheel);
+    settle();
+    EXPECT_NE(bar->value(), before);
 
     // The description's permalink (lines 10-14 of src/core/store.cpp) shows its lines, fetched
     // once.
