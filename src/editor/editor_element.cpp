@@ -6,6 +6,7 @@
 #include "editor/shaped_line.h"
 #include "framework/strings.h"
 #include "kit/theme.h"
+#include "kit/wheel.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -73,6 +74,11 @@ void paint_blank(QPainter& painter, const QWidget& widget) {
 }
 
 void forward_wheel(Editor& editor, QWheelEvent& event) {
+    const float lh = effective_line_height(editor.line_height());
+    // A wheel on an axis with nothing to scroll goes on to what holds the editor.
+    const bool scrolls_vertically =
+        max_scroll_row(editor.row_count(), rows_in_view(editor.viewport_height(), lh)) > 0;
+    if (!kit::keep_wheel(event, editor.horizontal_extent() > 0, scrolls_vertically)) return;
     QPoint pixels = event.pixelDelta();
     QPoint angle = event.angleDelta();
     // Shift turns a wheel that only turns up and down sideways, as elsewhere on the desktop.
@@ -80,7 +86,6 @@ void forward_wheel(Editor& editor, QWheelEvent& event) {
         if (pixels.x() == 0) pixels = QPoint(pixels.y(), 0);
         if (angle.x() == 0) angle = QPoint(angle.y(), 0);
     }
-    const float lh = effective_line_height(editor.line_height());
     if (!pixels.isNull()) {
         const float dx = static_cast<float>(pixels.x()), dy = static_cast<float>(pixels.y());
         editor.scroll_wheel(-dy / 20.0f, dx, dx, dy);
@@ -89,7 +94,6 @@ void forward_wheel(Editor& editor, QWheelEvent& event) {
         const float dy = static_cast<float>(angle.y()) / 120.0f;
         editor.scroll_wheel(-3.0f * dy, lh * dx, lh * dx, lh * dy);
     }
-    event.accept();
 }
 
 EditorElement::EditorElement(Editor& editor, EditorPane pane, QWidget* parent)

@@ -75,7 +75,8 @@ class EditorElement final : public QWidget {
 };
 
 // Converts a wheel event into the editor's scroll step: pixel deltas scroll by pixels (20 px a
-// row), notched wheels by three rows a notch.
+// row), notched wheels by three rows a notch. A wheel on an axis the editor has no room to
+// scroll is left to the widgets around it.
 void forward_wheel(Editor& editor, QWheelEvent& event);
 
 } // namespace nubex::editor

@@ -1,6 +1,7 @@
 #include "kit/scroll_area.h"
 
 #include "kit/pointer_hover.h"
+#include "kit/wheel.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -32,7 +33,10 @@ bool scroll_by_key(QAbstractScrollArea& area, const QKeyEvent& event) {
     return true;
 }
 
-ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) { rehover_on_scroll(*this); }
+ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
+    rehover_on_scroll(*this);
+    keep_wheel_at_limits(*this);
+}
 
 bool ScrollArea::eventFilter(QObject* watched, QEvent* event) {
     const bool handled = QScrollArea::eventFilter(watched, event);

@@ -5,6 +5,7 @@
 #include "kit/icons.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
+#include "kit/wheel.h"
 
 #include "framework/dispatch.h"
 #include "kit/input_actions.h"
@@ -41,6 +42,7 @@ TextInput::TextInput(InputMode mode, QWidget* parent)
         show_as_typed(*area_);
         area_->setTabChangesFocus(true);
         area_->installEventFilter(this);
+        keep_wheel_at_limits(*area_);
         connect(area_, &QPlainTextEdit::textChanged, this, [this] { on_text_changed(); });
         layout->addWidget(area_, 1);
         setFocusProxy(area_);

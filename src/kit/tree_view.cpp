@@ -14,6 +14,7 @@
 #include "framework/strings.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
+#include "kit/wheel.h"
 
 namespace nubex::kit {
 
@@ -57,6 +58,7 @@ TreeView::TreeView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row_height_ = std::max(24, theme().rem_px(1.625));
+    keep_wheel_at_limits(*this);
 }
 
 TreeView::~TreeView() = default;

@@ -1,6 +1,7 @@
 #include "kit/widget_list.h"
 
 #include "kit/scroll_area.h"
+#include "kit/wheel.h"
 
 #include "kit/pointer_hover.h"
 #include "kit/theme.h"
@@ -25,6 +26,7 @@ WidgetList::WidgetList(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(Theme::global().rem_px(2.5));
     offsets_.push_back(0);
     connect(qApp, &QApplication::focusChanged, this, &WidgetList::on_focus_changed);
+    keep_wheel_at_limits(*this);
 }
 
 WidgetList::~WidgetList() {

@@ -95,9 +95,6 @@ struct FrameItem {
     std::optional<std::string> copy_text; // code blocks: what the copy button copies
     QRectF copy_button;                   // block coordinates
     std::string copy_id;
-    // A code preview keeps the wheel also at its scroll limit, so the page around it does not
-    // scroll; a code block leaves it to the page there.
-    bool keeps_wheel = false;
 };
 
 struct ToggleItem {

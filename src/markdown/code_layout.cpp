@@ -216,7 +216,6 @@ qreal Layouter::code_preview(const CodeReferenceSnippet& snippet, qreal x, qreal
                                    .number(snippet.end_line)
                                    .finish();
     frame.key = hash;
-    frame.keeps_wheel = true;
     frame.id = "markdown-code-reference-preview-scroll-" + std::to_string(hash);
     out_.frames.push_back(std::move(frame));
     const QRectF outline(x, top, w, header_h + viewport.height() + 2);

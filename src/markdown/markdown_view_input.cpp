@@ -5,6 +5,7 @@
 #include "framework/platform.h"
 #include "framework/strings.h"
 #include "image_store.h"
+#include "kit/wheel.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -408,37 +409,28 @@ bool MarkdownView::scroll_to_anchor(std::string_view fragment) {
 }
 
 void MarkdownView::wheelEvent(QWheelEvent* event) {
+    // Outside a frame the wheel goes on to the page around the view.
+    event->ignore();
     const QPointF point = event->position();
     const auto index = block_at(point.y());
-    if (index && blocks_[*index].layout) {
-        const BlockLayout& layout = *blocks_[*index].layout;
-        const QPointF p = point - QPointF(0, blocks_[*index].y);
-        for (const FrameItem& frame : layout.frames) {
-            if (!frame.viewport.contains(p)) continue;
-            QPoint delta = event->angleDelta();
-            if (event->modifiers() & Qt::ShiftModifier && delta.x() == 0)
-                delta = QPoint(delta.y(), 0);
-            const QPointF step(-delta.x() / 120.0 * WHEEL_STEP, -delta.y() / 120.0 * WHEEL_STEP);
-            const QPointF old = state_.code_scroll(frame.key);
-            const QPointF limit(
-                std::max<qreal>(0, frame.content.width() - frame.viewport.width()),
-                std::max<qreal>(0, frame.content.height() - frame.viewport.height()));
-            const QPointF next(std::clamp(old.x() + step.x(), 0.0, limit.x()),
-                               std::clamp(old.y() + step.y(), 0.0, limit.y()));
-            // A code block that cannot move further that way leaves the wheel to the page; a
-            // code preview keeps it.
-            if (next == old) {
-                if (!frame.keeps_wheel) break;
-                event->accept();
-                return;
-            }
+    if (!index || !blocks_[*index].layout) return;
+    const BlockLayout& layout = *blocks_[*index].layout;
+    const QPointF p = point - QPointF(0, blocks_[*index].y);
+    for (const FrameItem& frame : layout.frames) {
+        if (!frame.viewport.contains(p)) continue;
+        const QPointF limit(std::max<qreal>(0, frame.content.width() - frame.viewport.width()),
+                            std::max<qreal>(0, frame.content.height() - frame.viewport.height()));
+        if (!kit::keep_wheel(*event, limit.x() >= 1, limit.y() >= 1)) return;
+        const QPointF step = -kit::wheel_movement(*event, WHEEL_STEP);
+        const QPointF old = state_.code_scroll(frame.key);
+        const QPointF next(std::clamp(old.x() + step.x(), 0.0, limit.x()),
+                           std::clamp(old.y() + step.y(), 0.0, limit.y()));
+        if (next != old) {
             state_.set_code_scroll(frame.key, next);
             update();
-            event->accept();
-            return;
         }
+        return;
     }
-    event->ignore();
 }
 
 void MarkdownView::leaveEvent(QEvent* event) {

@@ -16,6 +16,7 @@
 #include "framework/dispatch.h"
 #include "framework/strings.h"
 #include "kit/theme.h"
+#include "kit/wheel.h"
 #include "terminal/core/input_encoding.h"
 #include "terminal/core/snapshot.h"
 #include "terminal/grid_paint.h"
@@ -209,14 +210,21 @@ void TerminalElement::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TerminalElement::wheelEvent(QWheelEvent* event) {
+    event->ignore();
     const auto cell = grid_point_for_position(event->position(), true);
     if (!cell) return;
+    const Modifiers modifiers = modifiers_of(event->modifiers());
     WheelEvent wheel;
     switch (event->phase()) {
     case Qt::ScrollBegin: wheel.phase = TouchPhase::Started; break;
     case Qt::ScrollEnd: wheel.phase = TouchPhase::Ended; break;
     default: wheel.phase = TouchPhase::Moved; break;
     }
+    // The grid scrolls up and down only, and only with a history or an application to take the
+    // wheel; the start and the end of a touch gesture move nothing and go on as well.
+    if (wheel.phase == TouchPhase::Moved &&
+        !kit::keep_wheel(*event, false, view_.wheel_scrolls(modifiers)))
+        return;
     if (!event->pixelDelta().isNull()) {
         wheel.delta = static_cast<float>(event->pixelDelta().y());
     } else {
@@ -225,8 +233,7 @@ void TerminalElement::wheelEvent(QWheelEvent* event) {
         wheel.delta = static_cast<float>(event->angleDelta().y()) / 120.0f *
                       static_cast<float>(QApplication::wheelScrollLines());
     }
-    view_.on_scroll_wheel(wheel, *cell, modifiers_of(event->modifiers()));
-    event->accept();
+    view_.on_scroll_wheel(wheel, *cell, modifiers);
 }
 
 void TerminalElement::focusInEvent(QFocusEvent* event) {

@@ -76,6 +76,9 @@ public:
     void on_mouse_drag(GridPoint cell, std::optional<MouseButton> pressed, const Modifiers& modifiers);
     void on_mouse_hover(std::optional<GridPoint> cell);
     void on_scroll_wheel(const WheelEvent& event, GridPoint cell, const Modifiers& modifiers);
+    // Whether a wheel turned up or down over the grid has something to move: the application,
+    // when it takes the wheel, else the history.
+    bool wheel_scrolls(const Modifiers& modifiers) const;
 
     // Whether the pointer's moves and releases go to the view (the listeners' gates).
     bool wants_drag(bool inside_grid, std::optional<MouseButton> pressed, const Modifiers& modifiers) const;

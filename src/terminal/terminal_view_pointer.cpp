@@ -187,6 +187,11 @@ bool TerminalView::wants_release(MouseButton button, const Modifiers& modifiers)
     return report_ == Report::Button && button == report_button_;
 }
 
+bool TerminalView::wheel_scrolls(const Modifiers& modifiers) const {
+    if (!session_) return false;
+    return wheel_reaches_application(modifiers, snapshot_.mode) || snapshot_.history_size > 0;
+}
+
 void TerminalView::on_scroll_wheel(const WheelEvent& event, GridPoint cell, const Modifiers& modifiers) {
     if (event.phase == TouchPhase::Started) {
         wheel_remainder_ = 0;

@@ -4,8 +4,6 @@
 #include "framework/fake_platform.h"
 #include "view_test_support.h"
 
-#include <QWheelEvent>
-
 #include <gtest/gtest.h>
 
 namespace nubex::markdown {
@@ -217,23 +215,6 @@ TEST_F(PreviewSelection, APressOnALineNumberGoesToTheParentAndSelectsNothing) {
     EXPECT_EQ(spy.presses, 1);
     EXPECT_EQ(view.selected_text(), "");
     EXPECT_EQ(platform.clipboard(), "");
-}
-
-TEST_F(PreviewSelection, AtItsScrollLimitAPreviewKeepsTheWheel) {
-    const MarkdownItem& row = text("alpha beta");
-    for (const int dy : {-120, 120}) {
-        QWheelEvent event(row.rect.center(), view.mapToGlobal(row.rect.center()), QPoint(),
-                          QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        event.ignore();
-        QCoreApplication::sendEvent(&view, &event);
-        EXPECT_TRUE(event.isAccepted()) << dy;
-    }
-    // Outside it the page scrolls.
-    const MarkdownItem& after = text("After the code.");
-    QWheelEvent event(after.rect.center(), view.mapToGlobal(after.rect.center()), QPoint(),
-                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&view, &event);
-    EXPECT_FALSE(event.isAccepted());
 }
 
 TEST(SelectionOffsets, NeverSplitACharacter) {

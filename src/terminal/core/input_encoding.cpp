@@ -142,10 +142,15 @@ std::optional<std::string> mouse_report(std::uint8_t button, bool pressed, std::
     return out;
 }
 
+bool wheel_reaches_application(const Modifiers& modifiers, std::uint32_t mode) {
+    return (mode & mode::MOUSE_MODE) ||
+           ((mode & mode::ALT_SCREEN) && (mode & mode::ALTERNATE_SCROLL) && !modifiers.shift);
+}
+
 std::optional<std::string> wheel_to_bytes(std::int32_t lines, std::uint32_t line,
                                           std::uint32_t column, const Modifiers& modifiers,
                                           std::uint32_t mode) {
-    if (lines == 0) return std::nullopt;
+    if (lines == 0 || !wheel_reaches_application(modifiers, mode)) return std::nullopt;
     const std::uint32_t magnitude = lines < 0 ? 0u - static_cast<std::uint32_t>(lines)
                                               : static_cast<std::uint32_t>(lines);
     if (mode & mode::MOUSE_MODE) {
@@ -158,14 +163,13 @@ std::optional<std::string> wheel_to_bytes(std::int32_t lines, std::uint32_t line
         }
         return out;
     }
-    if ((mode & mode::ALT_SCREEN) && (mode & mode::ALTERNATE_SCROLL) && !modifiers.shift) {
-        const std::string press = std::string((mode & mode::APP_CURSOR) ? "\x1bO" : "\x1b[") +
-                                  (lines > 0 ? 'A' : 'B');
-        std::string out;
-        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(magnitude, 5); ++i) out += press;
-        return out;
-    }
-    return std::nullopt;
+    // On the alternate screen, as arrow keys.
+    const std::string press =
+        std::string((mode & mode::APP_CURSOR) ? "\x1bO" : "\x1b[") + (lines > 0 ? 'A' : 'B');
+    std::string out;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(magnitude, 5); ++i)
+        out += press;
+    return out;
 }
 
 std::string paste_bytes(std::string_view text, std::uint32_t mode) {

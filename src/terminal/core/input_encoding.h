@@ -33,6 +33,10 @@ std::optional<std::string> keystroke_to_bytes(const Keystroke& keystroke, std::u
 // ESC [ number ~, or ESC [ number ; m ~ with the modifier parameter.
 std::string tilde_key_sequence(std::uint8_t number, const Modifiers& modifiers);
 
+// Whether a wheel movement goes to the application (as mouse reports, or as arrow keys on the
+// alternate screen) rather than scrolling the history.
+bool wheel_reaches_application(const Modifiers& modifiers, std::uint32_t mode);
+
 // Wheel movement of `lines` (positive: towards older output) over the cell at line, column:
 // mouse reports, arrow keys on the alternate screen, or nothing (the view scrolls the history).
 std::optional<std::string> wheel_to_bytes(std::int32_t lines, std::uint32_t line,

@@ -10,6 +10,7 @@ TerminalSnapshot take_snapshot(const Emulator& emulator) {
     s.rows = grid.lines();
     s.columns = grid.columns();
     s.display_offset = grid.display_offset();
+    s.history_size = grid.history_size();
     s.colors = emulator.colors();
     s.mode = emulator.mode();
     const auto offset = static_cast<long long>(s.display_offset);

@@ -37,6 +37,7 @@ struct TerminalSnapshot {
     std::uint32_t rows = 0;
     std::uint32_t columns = 0;
     std::size_t display_offset = 0;
+    std::size_t history_size = 0; // lines of scroll-back above the screen
     ColorOverrides colors{};
     std::uint32_t mode = mode::DEFAULT;
 };

@@ -247,6 +247,9 @@ class GithubPrDetailsPage final : public Page {
     void pull_request_opened();
     // A pull request is being loaded: the view puts its window in front.
     void window_activation_requested();
+    // The page is pointed at a pull request afresh (another one, or the same one loaded again):
+    // the view lets go of what it showed of the last one.
+    void repointed();
     // The tab changed to Changes: the view focuses the file tree now and at the next frame.
     void changes_tab_shown();
     // Opening another pull request would drop text typed on the Overview or in the diff: the

@@ -21,6 +21,7 @@ namespace nubex::workspace::github_pr_page {
 
 void GithubPrDetailsPage::load_pull_request(std::string owner, std::string repo,
                                             std::uint64_t number, PrOpenTarget target) {
+    Q_EMIT repointed();
     active_tab_ = target.tab();
     pr_ref_ = PrRef{std::move(owner), std::move(repo), number};
     reset_pull_request_state(target);

@@ -15,6 +15,7 @@
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/label.h"
+#include "kit/popover.h"
 #include "kit/popup_menu.h"
 #include "kit/root.h"
 #include "kit/spinner.h"
@@ -116,6 +117,8 @@ GithubPrDetailsPageWidget::GithubPrDetailsPageWidget(GithubPrDetailsPage& page, 
         if (auto* root = kit::Root::of(this); root && root->has_sheet()) root->dismiss_sheet();
         focus_content_when_shown();
     });
+    connect(&page_, &GithubPrDetailsPage::repointed, this,
+            &GithubPrDetailsPageWidget::let_go_of_pull_request);
     connect(&page_, &GithubPrDetailsPage::window_activation_requested, this,
             [this] { kit::bring_window_to_front(window()); });
     connect(&kit::theme(), &kit::Theme::changed, this, &GithubPrDetailsPageWidget::sync);
@@ -134,6 +137,22 @@ void GithubPrDetailsPageWidget::focus_content_when_shown() {
         if (!isVisible() || (focused && focused != this && isAncestorOf(focused))) return;
         if (page_.active_tab() == GithubPrTab::Overview) overview_->focus_content();
     });
+}
+
+void GithubPrDetailsPageWidget::let_go_of_pull_request() {
+    // Closed first: a popover gives the keyboard back to its trigger as it closes. Open ones
+    // live in the window's root, beside the page.
+    for (kit::Popover* popover : window()->findChildren<kit::Popover*>()) {
+        const QWidget* trigger = popover->trigger();
+        if (popover->is_open() && trigger && isAncestorOf(trigger)) popover->close_popover();
+    }
+    changes_->close_file_search();
+    // The control that had the keyboard belongs to the last pull request's page (a tab, a
+    // button of the header, the file tree of a tab about to be hidden): the page takes it, as
+    // the workspace gives it a page it shows, and hands it on to the content once shown.
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
+    focus_content_when_shown();
 }
 
 QWidget* GithubPrDetailsPageWidget::build_header() {

@@ -50,6 +50,9 @@ private:
     void show_command_palette();
     void focus_changes_tab();
     void focus_content_when_shown();
+    // Closes what was open for the pull request shown before (popovers, menus, the file search)
+    // and gives the keyboard to the page, as when it is opened afresh.
+    void let_go_of_pull_request();
 
     GithubPrDetailsPage& page_;
     kit::Button* back_;

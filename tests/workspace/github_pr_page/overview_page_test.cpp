@@ -10,6 +10,9 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "api/json_writer.h"
 #include "framework/strings.h"
@@ -17,6 +20,7 @@
 #include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/label_chip.h"
+#include "kit/popover.h"
 #include "kit/popup_menu.h"
 #include "kit/text_input.h"
 #include "kit/theme.h"
@@ -25,6 +29,7 @@
 #include "markdown/markdown_view.h"
 #include "pr_test_support.h"
 #include "pr_widget_test_support.h"
+#include "workspace/github_pr_page/changes/changes_model.h"
 #include "workspace/github_pr_page/changes/changes_tab_widget.h"
 #include "workspace/github_pr_page/overview/overview.h"
 #include "workspace/github_pr_page/overview/overview_tab_widget.h"
@@ -575,6 +580,23 @@ TEST_F(OverviewPageTest, ThreadsShowTheirLinesFromTheFileTextsAndPermalinksArePr
     EXPECT_TRUE(shows(code, "text line 3"));
     EXPECT_FALSE(shows(code, "text line 4"));
     EXPECT_FALSE(card->findChild<QWidget*>(QStringLiteral("pr-overview-thread-code"))->isVisible());
+    // The preview has nothing to scroll up or down: the wheel over it scrolls the page.
+    QScrollBar* bar = list()->verticalScrollBar();
+    const int before = bar->value();
+    QPoint on_line;
+    for (const auto& item : static_cast<markdown::MarkdownView*>(code)->items())
+        if (item.text == "text line 3") on_line = item.rect.center();
+    const QPointF global = code->mapToGlobal(QPointF(on_line));
+    ASSERT_TRUE(
+        list()->viewport()->rect().contains(list()->viewport()->mapFromGlobal(global).toPoint()));
+    QWindow* window = root_->windowHandle();
+    QWheelEvent wheel(window->mapFromGlobal(global), global, QPoint(),
+                      QPoint(0, before == bar->maximum() ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(window, &wheel);
+    settle();
+    EXPECT_NE(bar->value(), before);
 
     // The description's permalink (lines 10-14 of src/core/store.cpp) shows its lines, fetched
     // once.
@@ -705,14 +727,6 @@ TEST_F(OverviewPageTest, APullRequestOpenedFromElsewhereTakesTheFocusToItsConten
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), list()) << focused_name();
     }
-
-    // Focus already on the page stays where it is.
-    auto* tab = shown(QStringLiteral("pr-back"));
-    ASSERT_NE(tab, nullptr);
-    tab->setFocus();
-    open(*page_, 7);
-    settle();
-    EXPECT_EQ(QApplication::focusWidget(), tab) << focused_name();
 }
 
 namespace {
@@ -1038,6 +1052,88 @@ TEST_F(OverviewPageTest, WhatWasOpenedOrSelectedInABodyOutlivesItsRowScrollingAw
         EXPECT_NE(again, before.data()) << "the row was not built again";
         EXPECT_TRUE(view_shows(again, "Hidden text"));
         EXPECT_EQ(again->selected_text(), selected);
+    }
+}
+
+// What the page held of one pull request (the keyboard on one of its controls, an open popover,
+// menu or file search, a selected text) is gone when it shows the next one: the keyboard goes
+// where it goes when a pull request is opened afresh, to the list of its Overview.
+TEST_F(OverviewPageTest, NothingOfOnePullRequestCarriesToTheNextOneOpened) {
+    // Pull request 7 has the description of 42, so that a selection kept would show on it.
+    const std::string description = *page_->details()->body;
+    open(*page_, 7);
+    settle();
+    test::PrFixtureOptions seven = small_;
+    seven.number = 7;
+    seven.seed = 9;
+    test::PrFixture fixture = test::generate_pr_fixture(seven);
+    const std::string own = json_text(*page_->details()->body);
+    fixture.details.replace(fixture.details.find(own), own.size(), json_text(description));
+    test::serve_pr_fixture(backend_, fixture, 7);
+
+    const auto changes_tab = [this] { return shown(QStringLiteral("pr-details-tab-changes")); };
+    const auto description_view = [this] {
+        list()->scroll_to_row(0);
+        settle();
+        return shown<markdown::MarkdownView>(QStringLiteral("pr-overview-description"));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> leave; // what was done on pull request 42
+    };
+    const Case cases[] = {
+        {"the Changes tab clicked", [&] { click(changes_tab()); }},
+        // Where the keyboard lands when the Changes tab is hidden under it.
+        {"the keyboard on the Changes tab", [&] { changes_tab()->setFocus(); }},
+        {"the keyboard on Back", [&] { shown(QStringLiteral("pr-back"))->setFocus(); }},
+        {"the keyboard in the Changes tab's file search",
+         [&] {
+             click(changes_tab());
+             shown<kit::TextInput>(QStringLiteral("github-pr-file-search"))->focus_input();
+         }},
+        {"the file search open",
+         [&] {
+             click(changes_tab());
+             page_->changes().show_file_search();
+             ASSERT_NE(root_->top_dialog(), nullptr);
+         }},
+        {"the merge popover open", [&] { click(shown(QStringLiteral("pr-merge-button"))); }},
+        {"the review popover open", [&] { click(shown(QStringLiteral("pr-review-button"))); }},
+        {"the actions menu open", [&] { widget_->open_actions_menu(); }},
+        {"the labels popover open", [&] { click(reach(QStringLiteral("pr-labels-edit-inline"))); }},
+        {"the reviewers popover open", [&] { click(reach(QStringLiteral("pr-reviewers-edit"))); }},
+        {"a text selected in the description",
+         [&] {
+             markdown::MarkdownView* view = description_view();
+             ASSERT_NE(view, nullptr);
+             const QRect first = view->items().front().rect;
+             QTest::mousePress(view, Qt::LeftButton, {}, first.topLeft() + QPoint(1, 4));
+             QTest::mouseMove(view, first.center());
+             QTest::mouseRelease(view, Qt::LeftButton, {}, first.center());
+             ASSERT_FALSE(view->selected_text().empty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(*page_, 42);
+        settle();
+        c.leave();
+        settle();
+        open(*page_, 7);
+        settle();
+        EXPECT_EQ(page_->active_tab(), GithubPrTab::Overview);
+        EXPECT_EQ(QApplication::focusWidget(), list()) << focused_name();
+        for (auto* popover : root_->findChildren<kit::Popover*>())
+            EXPECT_FALSE(popover->isVisible()) << popover->objectName().toStdString();
+        EXPECT_EQ(root_->dialog_count(), 0);
+        markdown::MarkdownView* view = description_view();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->selected_text(), "");
+        // What stayed open goes before the next case.
+        while (root_->top_dialog())
+            root_->close_dialog(root_->top_dialog());
+        root_->close_popovers();
+        list()->setFocus();
     }
 }
 

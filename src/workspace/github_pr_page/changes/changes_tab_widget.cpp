@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "framework/strings.h"
+#include "kit/dialog.h"
 #include "kit/resizable_panels.h"
 #include "kit/root.h"
 #include "kit/tree_view.h"
@@ -46,13 +47,14 @@ ChangesTabWidget::ChangesTabWidget(GithubPrDetailsPage& page, QWidget* parent)
                 for (const auto& path : paths)
                     entries.push_back(
                         {fw::to_qstring(file_search_item(path)), fw::to_qstring(path), 0});
-                ui::open_file_search(*root, std::move(entries), true,
-                                     [this, tab = QPointer<ChangesTabWidget>(this)](
-                                         const QString& path, std::uint8_t) {
-                                         if (!tab) return;
-                                         page_.changes().choose_path(fw::to_std(path));
-                                         focus_page();
-                                     });
+                file_search_ =
+                    ui::open_file_search(*root, std::move(entries), true,
+                                         [this, tab = QPointer<ChangesTabWidget>(this)](
+                                             const QString& path, std::uint8_t) {
+                                             if (!tab) return;
+                                             page_.changes().choose_path(fw::to_std(path));
+                                             focus_page();
+                                         });
             });
 }
 
@@ -70,6 +72,15 @@ QWidget* ChangesTabWidget::focus_target() const {
 
 void ChangesTabWidget::focus_page() {
     files_->focus_page();
+}
+
+void ChangesTabWidget::close_file_search() {
+    for (QWidget* w = file_search_; w; w = w->parentWidget()) {
+        auto* dialog = qobject_cast<kit::Dialog*>(w);
+        if (!dialog) continue;
+        if (auto* root = kit::Root::of(dialog)) root->close_dialog(dialog);
+        return;
+    }
 }
 
 } // namespace nubex::workspace::github_pr_page

@@ -4,6 +4,7 @@
 // tab's keys (next and previous comment, layout, file search), and the questions and the file
 // search the tab's model asks for.
 
+#include <QPointer>
 #include <QWidget>
 
 namespace nubex::kit {
@@ -12,7 +13,8 @@ class TreeView;
 } // namespace nubex::kit
 namespace nubex::ui {
 class DropdownSelect;
-}
+class SearchFilePalette;
+} // namespace nubex::ui
 
 namespace nubex::workspace::github_pr_page {
 
@@ -33,12 +35,15 @@ class ChangesTabWidget final : public QWidget {
     QWidget* focus_target() const;
     // After a file or commit is chosen: the keyboard goes to the page, so its keys apply.
     void focus_page();
+    // Closes the file search, which lists the files of the pull request it was opened on.
+    void close_file_search();
 
   private:
     GithubPrDetailsPage& page_;
     kit::ResizablePanels* layout_;
     ChangesFilesPanel* files_;
     ChangesDiffPane* diff_;
+    QPointer<ui::SearchFilePalette> file_search_;
 };
 
 } // namespace nubex::workspace::github_pr_page
