@@ -392,7 +392,10 @@ QWidget* GitPageWidget::build_empty_state() {
     open->set_icon_path(QStringLiteral("icons/folder-open.svg"));
     connect(open, &QAbstractButton::clicked, this, [this] { page_.open_repository(); });
     layout->addWidget(open, 0, Qt::AlignHCenter);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    // The column spans the page and centres each line itself: a layout that centred the column
+    // would give the wrapped problem sentence the width of its size hint and the height of one
+    // line, cutting off the rest.
+    outer->addWidget(column);
     outer->addStretch(1);
     return area;
 }

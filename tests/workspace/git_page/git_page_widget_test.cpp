@@ -575,14 +575,24 @@ TEST_F(WidgetTest, AHistoryThatDoesNotLoadSaysWhyInPlaceOfTheCommits) {
     EXPECT_FALSE(find<QWidget>("git-history-empty-container")->isVisible());
 }
 
+// The sentence shows whole: a long one wraps onto as many lines as it needs, none cut off.
 TEST_F(WidgetTest, AStartInAFolderThatIsNoRepositorySaysWhyOnTheEmptyPage) {
-    stores_.set(StartFolderProblem{"/home/me/photos is not a Git repository"});
-    GitPage& page = make_page();
-    show(page);
-    auto* problem = find<kit::Label>("git-empty-state-problem");
-    ASSERT_NE(problem, nullptr);
-    EXPECT_TRUE(problem->isVisible());
-    EXPECT_EQ(problem->text(), QStringLiteral("/home/me/photos is not a Git repository"));
+    const std::string long_folder =
+        "/home/me/" + std::string(6, 'x') + "/a folder whose name runs on and on for a good while";
+    for (const std::string& folder : {std::string("/home/me/photos"), long_folder}) {
+        SCOPED_TRACE(folder);
+        root_.reset(); // the view goes before the page it shows
+        const std::string sentence = folder + " is not a Git repository";
+        stores_.set(StartFolderProblem{sentence});
+        GitPage& page = make_page();
+        show(page);
+        auto* problem = find<kit::Label>("git-empty-state-problem");
+        ASSERT_NE(problem, nullptr);
+        EXPECT_TRUE(problem->isVisible());
+        EXPECT_EQ(problem->text(), QString::fromStdString(sentence));
+        EXPECT_GE(problem->height(), problem->heightForWidth(problem->width()));
+        EXPECT_LE(problem->width(), problem->window()->width());
+    }
 }
 
 // A repository in a folder whose name is not UTF-8 keeps its bytes through the Markdown
