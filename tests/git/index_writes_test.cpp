@@ -20,7 +20,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 
 namespace nubex::git {
 namespace {
@@ -58,47 +60,75 @@ void set_times(const fs::path& path, time_t seconds, long nanoseconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// Makes every path of CHANGED racily clean: its content changes (the same size), its entry keeps
-// the old blob with the new file's stat data, and the index file is then dated later in the same
-// second as the files, ten seconds ago. git sees the changes only by reading the files.
-void make_racily_clean(const TestRepo& repo) {
-    const time_t second = std::time(nullptr) - 10;
-    for (const Changed& c : CHANGED) {
-        put(repo, c, "b.txt", "two\n");
-        set_times(repo.abs(c.path), second, 300 * MILLISECOND);
-    }
+// Gives the entries of `paths` their files' stat data as it is now, changed by `adjust`, with
+// the blobs they had, and writes the index.
+void record_stat(const TestRepo& repo, const std::vector<std::string>& paths,
+                 const std::function<void(const std::string&, git_index_entry&)>& adjust) {
     auto opened = open_repository(repo.root());
     ASSERT_TRUE(opened.has_value());
     auto index = detail::repo_index(opened->get());
     ASSERT_TRUE(index.has_value());
-    for (const Changed& c : CHANGED) {
-        const git_index_entry* current = git_index_get_bypath(index->get(), c.path, 0);
-        ASSERT_NE(current, nullptr) << c.path;
+    for (const std::string& path : paths) {
+        const git_index_entry* current = git_index_get_bypath(index->get(), path.c_str(), 0);
+        ASSERT_NE(current, nullptr) << path;
         git_index_entry entry = *current;
         struct stat st {};
-        ASSERT_EQ(::lstat(repo.abs(c.path).c_str(), &st), 0);
+        ASSERT_EQ(::lstat(repo.abs(path).c_str(), &st), 0);
         entry.ctime = {static_cast<int32_t>(st.st_ctim.tv_sec),
                        static_cast<uint32_t>(st.st_ctim.tv_nsec)};
         entry.mtime = {static_cast<int32_t>(st.st_mtim.tv_sec),
                        static_cast<uint32_t>(st.st_mtim.tv_nsec)};
-        if (!c.exact) {
-            entry.ctime.nanoseconds = (entry.ctime.nanoseconds + 1) % 1000000000;
-            entry.mtime.nanoseconds = 200 * MILLISECOND;
-        }
         entry.dev = static_cast<uint32_t>(st.st_dev);
         entry.ino = static_cast<uint32_t>(st.st_ino);
         entry.uid = st.st_uid;
         entry.gid = st.st_gid;
         entry.file_size = static_cast<uint32_t>(st.st_size);
-        ASSERT_EQ(git_index_add(index->get(), &entry), 0) << c.path;
+        adjust(path, entry);
+        ASSERT_EQ(git_index_add(index->get(), &entry), 0) << path;
     }
     ASSERT_EQ(git_index_write(index->get()), 0);
-    index->reset();
-    opened->reset();
+}
+
+// Makes every path of CHANGED racily clean: its content changes (the same size), its entry keeps
+// the old blob with the new file's stat data, and the index file is then dated later in the same
+// second as the files, ten seconds ago. git sees the changes only by reading the files.
+void make_racily_clean(const TestRepo& repo) {
+    const time_t second = std::time(nullptr) - 10;
+    std::vector<std::string> paths;
+    for (const Changed& c : CHANGED) {
+        put(repo, c, "b.txt", "two\n");
+        set_times(repo.abs(c.path), second, 300 * MILLISECOND);
+        paths.emplace_back(c.path);
+    }
+    record_stat(repo, paths, [](const std::string& path, git_index_entry& entry) {
+        const auto* c =
+            std::ranges::find_if(CHANGED, [&](const Changed& c) { return path == c.path; });
+        if (!c->exact) {
+            entry.ctime.nanoseconds = (entry.ctime.nanoseconds + 1) % 1000000000;
+            entry.mtime.nanoseconds = 200 * MILLISECOND;
+        }
+    });
     set_times(repo.abs(".git/index"), second, 700 * MILLISECOND);
     // git reads them as changed now (the read takes no lock, so it writes nothing).
     EXPECT_EQ(repo.git({"--no-optional-locks", "diff", "--name-only", "--", "file-*", "link-*"}),
               "file-s\nfile-t\nlink-s\nlink-t");
+}
+
+// f.txt of base, changed in the work tree to a text of the same size with its modification time
+// kept (as `cp -p` or `touch -r` keep it): its entry has the file's stat data but for the change
+// time, five seconds older. far changes f.txt; git sees the change by the change time.
+void rewritten_with_times_kept(const TestRepo& repo, const fs::path&) {
+    repo.write("f.txt", "one\n");
+    repo.commit_all("base");
+    repo.git({"checkout", "-q", "-b", "far"});
+    repo.write("f.txt", "far\n");
+    repo.commit_all("far");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("f.txt", "two\n");
+    set_times(repo.abs("f.txt"), std::time(nullptr) - 10, 300 * MILLISECOND);
+    record_stat(repo, {"f.txt"},
+                [](const std::string&, git_index_entry& entry) { entry.ctime.seconds -= 5; });
+    EXPECT_EQ(repo.git({"--no-optional-locks", "diff", "--name-only"}), "f.txt");
 }
 
 // Branch other adds o.txt and main m.txt after base; far changes the paths of CHANGED whose
@@ -253,6 +283,13 @@ TEST(IndexWrites, AChangeGitSeesOnlyByContentStaysSeenAfterEveryWriteOfTheIndex)
          {{"checkout", "-q", "far"}},
          "Switching to far would overwrite your changes to file-t and link-t. Commit or stash them "
          "first."},
+        {"switch to a branch that changes a file rewritten with its times kept",
+         rewritten_with_times_kept,
+         [](const TestRepo& r) {
+             return checkout_branch(r.root(), BranchInfo{"far", false});
+         },
+         {{"checkout", "-q", "far"}},
+         "Switching to far would overwrite your changes to f.txt. Commit or stash them first."},
         {"merge",
          unstaged,
          [](const TestRepo& r) {
