@@ -168,12 +168,14 @@ Status unstage_into(git_index* index, git_tree* tree, const std::string& checked
         ie.path = checked.c_str();
         ie.mode = static_cast<uint32_t>(git_tree_entry_filemode(entry.get()));
         git_oid_cpy(&ie.id, git_tree_entry_id(entry.get()));
-        if (const git_index_entry* cur = git_index_get_bypath(index, checked.c_str(), 0)) {
-            // Keep the stat data when the content is unchanged, so status needs no re-hash.
-            if (git_oid_equal(&cur->id, &ie.id) && cur->mode == ie.mode) ie = *cur;
-        }
-        // HEAD's entry is content in the index, never an intent to add it.
-        ie.flags_extended &= static_cast<std::uint16_t>(~GIT_INDEX_ENTRY_INTENT_TO_ADD);
+        // An entry that holds HEAD's content already stays as it is, stat data and all, so status
+        // needs no re-hash. Added again, libgit2 would take its stat data as just read from the
+        // file and never check it when writing: a change git sees only by content would be hidden.
+        // (HEAD's entry is content in the index, never an intent to add it: such an entry goes.)
+        if (const git_index_entry* cur = git_index_get_bypath(index, checked.c_str(), 0);
+            cur && git_oid_equal(&cur->id, &ie.id) && cur->mode == ie.mode &&
+            (cur->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD) == 0)
+            return {};
         git_index_conflict_remove(index, checked.c_str());
         git_error_clear();
         rc = git_index_add(index, &ie);
