@@ -274,9 +274,19 @@ Result<std::optional<ReplaySummary>> interactive_rebase(const std::string& repo_
                         : commit_label(repo->get(), plan.base, plan.branch);
         return std::optional<ReplaySummary>(summarize_replay(repo->get(), plan));
     }
-    if (auto repo = open_repository(repo_path))
+    if (auto repo = open_repository(repo_path)) {
+        // git that could not even record where the rebase starts (a full disk) leaves its state
+        // folder behind half-made, before it touched HEAD or the work tree: no rebase waited
+        // here before, `git rebase --abort` cannot read the folder, and it would hold the
+        // repository in a rebase nobody can end.
+        const fs::path state = fs::path(git_repository_path(repo->get())) / "rebase-merge";
+        if (is_unstarted_rebase_state(state)) {
+            std::error_code ec;
+            fs::remove_all(state, ec);
+        }
         if (auto rule = commit_rule_failure(repo->get(), *run))
             return std::unexpected(std::move(*rule));
+    }
     const std::string combined = combined_output(*out);
     if (auto local = local_failure(combined, repo_path)) return std::unexpected(std::move(*local));
     if (auto refusal = detail::refusal_in_git_output(repo_path, "The interactive rebase", combined))

@@ -6,6 +6,7 @@
 #include "git/branches.h"
 #include "git/commit.h"
 #include "git/detail/local_failure.h"
+#include "git/detail/repo_helpers.h"
 #include "git/hunk_apply.h"
 #include "git/index_entry.h"
 #include "git/interactive_rebase.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <filesystem>
 
 namespace nubex::git {
 namespace {
@@ -285,6 +288,23 @@ std::vector<DiskCase> writing_operations() {
 
 // Two repositories built by the same steps, each on a small disk of its own that is then made
 // full or read-only: the layer takes the step in one, git in the other.
+// Moves the work tree's files ten seconds back and lets git record them so. Otherwise whether a
+// file was written in the same second as the index decides whether git must write the index
+// again before anything else, and so which write a full disk refuses first: the outcome would
+// follow the clock instead of the operation.
+void settle_index(const TestRepo& r) {
+    const auto before = fs::file_time_type::clock::now() - std::chrono::seconds(10);
+    for (auto it = fs::recursive_directory_iterator(r.root()); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->path().filename() == ".git") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && !it->is_symlink()) fs::last_write_time(it->path(), before);
+    }
+    r.git_raw({"update-index", "-q", "--refresh"});
+}
+
 struct DiskTwin {
     DiskTwin(const DiskCase& c, Disk how)
         : ours(our_disk.path()), theirs(their_disk.path()), ours_outside(our_disk.path()),
@@ -293,6 +313,8 @@ struct DiskTwin {
         theirs.fix_commit_dates();
         c.setup(ours, ours_outside.path());
         c.setup(theirs, theirs_outside.path());
+        settle_index(ours);
+        settle_index(theirs);
         make(our_disk, how);
         make(their_disk, how);
     }
@@ -324,6 +346,12 @@ void expect_as_git_on(Disk how, const std::string& sentence,
         bool git_went_ahead = true;
         for (const auto& command : c.git)
             git_went_ahead &= twin.theirs.git_raw(command).exit_code == 0;
+        // A rebase git could not start leaves its folder without even where it starts:
+        // `git rebase --abort` cannot read it and it must be removed by hand. The layer leaves
+        // none, as git would have had its first write gone through.
+        if (const auto half_made = twin.theirs.abs(".git/rebase-merge");
+            !git_went_ahead && detail::is_unstarted_rebase_state(half_made))
+            fs::remove_all(half_made);
         EXPECT_EQ(testing::repo_state(twin.ours, twin.ours_outside.path()),
                   testing::repo_state(twin.theirs, twin.theirs_outside.path()));
         if (git_went_ahead) {

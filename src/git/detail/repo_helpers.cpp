@@ -10,6 +10,16 @@
 
 namespace nubex::git::detail {
 
+bool is_unstarted_rebase_state(const std::filesystem::path& state) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(state, ec)) return false;
+    for (const char* name : {"onto", "orig-head"}) {
+        const auto size = std::filesystem::file_size(state / name, ec);
+        if (ec || size == 0) return true;
+    }
+    return false;
+}
+
 Result<ReferencePtr> head_reference(git_repository* repo) {
     git_reference* raw = nullptr;
     const int rc = git_repository_head(&raw, repo);

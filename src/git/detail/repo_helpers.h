@@ -5,6 +5,7 @@
 #include "git/detail/util.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace nubex::git::detail {
+
+// A rebase state folder (`.git/rebase-merge`) that git made and gave up on before it recorded
+// where the rebase starts (`onto` and `orig-head`), so before it touched HEAD or the work tree.
+bool is_unstarted_rebase_state(const std::filesystem::path& state);
 
 // HEAD peeled to its commit; the libgit2 error when HEAD is unborn or does not peel.
 [[nodiscard]] Result<CommitPtr> head_commit(git_repository* repo);
