@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "framework/strings.h"
+#include "kit/code_shaping.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
 #include "ui/file_icons.h"
@@ -242,9 +243,7 @@ void GitFileListWidget::paintEvent(QPaintEvent*) {
     const auto& theme = kit::theme();
     const auto& colors = theme.colors();
     painter.fillRect(viewport()->rect(), colors.sidebar.to_qcolor());
-    QFont font = theme.ui_font();
-    font.setPixelSize(theme.rem_px(0.8125));
-    painter.setFont(font);
+    painter.setFont(row_font());
     if (lines_.empty()) {
         painter.setPen(colors.muted_foreground.to_qcolor());
         painter.drawText(viewport()->rect(), Qt::AlignCenter, placeholder_text());
@@ -353,10 +352,15 @@ void GitFileListWidget::paint_row(QPainter& painter, const QRect& rect, RowPosit
 std::vector<RowPathLabel> GitFileListWidget::row_path_labels(RowPosition position) const {
     const auto* entry = shown_.entry_at(position);
     if (!entry) return {};
-    QFont font = kit::theme().ui_font();
-    font.setPixelSize(kit::theme().rem_px(0.8125));
     return layout_row_path(row_path_of(*entry, shown_.row_kind(position)),
-                           viewport()->rect().right() - PAD - PATH_LEFT, QFontMetrics(font));
+                           viewport()->rect().right() - PAD - PATH_LEFT, QFontMetrics(row_font()));
+}
+
+QFont GitFileListWidget::row_font() {
+    // The rows are the files' names: drawn as typed, "64x64.png" keeps its x.
+    QFont font = kit::typed_font(kit::theme().ui_font());
+    font.setPixelSize(kit::theme().rem_px(0.8125));
+    return font;
 }
 
 void GitFileListWidget::resizeEvent(QResizeEvent* event) {

@@ -21,6 +21,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 
@@ -35,6 +36,8 @@ class GitPage;
 class GitFileListWidget final : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    // The font the rows, the names of files, are drawn in.
+    static QFont row_font();
     // How long after the rows in view changed a click is checked against what they showed.
     static constexpr std::chrono::milliseconds MOVED_ROWS_GRACE{500};
 

@@ -9,6 +9,7 @@
 
 #include "core/utf8.h"
 #include "framework/strings.h"
+#include "kit/code_shaping.h"
 #include "kit/label.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -112,7 +113,8 @@ std::vector<RowPathLabel> HistoryTreeWidget::file_row_labels(const std::string& 
                                   [&](const kit::TreeRow& r) { return r.item->id == row_id; });
     if (row == rows.end()) return {};
     const QRect area = file_path_area(tree_->row_rect(row_id), row->depth);
-    return layout_row_path(file_row_path(meaning->file), area.width(), QFontMetrics(row_font()));
+    return layout_row_path(file_row_path(meaning->file), area.width(),
+                           QFontMetrics(kit::typed_font(row_font())));
 }
 
 std::vector<QString> HistoryTreeWidget::commit_row_chips(const std::string& row_id) const {
@@ -318,7 +320,7 @@ void HistoryTreeWidget::paint_row(QPainter& painter, const QRect& rect, const ki
         const QPixmap* drawing = file_icon ? &tree_->icon(*file_icon, icon_color, 16) : nullptr;
         if (!drawing || drawing->isNull()) drawing = &tree_->icon(QStringLiteral("icons/file.svg"), icon_color, 16);
         painter.drawPixmap(x, mid - 8, *drawing);
-        QFont font = painter.font();
+        QFont font = kit::typed_font(painter.font());
         font.setBold(is_open);
         painter.setFont(font);
         const QRect area = file_path_area(rect, row.depth);

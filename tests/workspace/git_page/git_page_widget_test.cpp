@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "common/typed_text.h"
 #include "editor/core/projection.h"
 #include "editor/editor.h"
 #include "editor/editor_element.h"
@@ -573,6 +574,34 @@ TEST_F(WidgetTest, AHistoryThatDoesNotLoadSaysWhyInPlaceOfTheCommits) {
                     ->text()
                     .startsWith(QStringLiteral("read HEAD commit\n")));
     EXPECT_FALSE(find<QWidget>("git-history-empty-container")->isVisible());
+}
+
+// The names of files show as typed wherever the page draws them: "64x64" keeps its x and "=>"
+// stays two characters, in the changed-file rows and in the open file's header.
+TEST_F(WidgetTest, TheNamesOfFilesAreDrawnAsTyped) {
+    TestRepo repo;
+    repo.write("sizes/old 64x64.txt", "a\n");
+    repo.commit_all("base");
+    repo.git({"mv", "sizes/old 64x64.txt", "sizes/new 64x64=>2.txt"});
+    GitPage& page = make_page(repo.root());
+    show(page);
+    page.open_file("sizes/new 64x64=>2.txt");
+    pump();
+    const QString typed = QStringLiteral("64x64=>2");
+    struct Place {
+        const char* what;
+        QFont font;
+    };
+    const Place places[] = {
+        {"changed-file rows", GitFileListWidget::row_font()},
+        {"file name", find<QWidget>("editor-file-name")->font()},
+        {"previous name", find<QWidget>("editor-previous-name")->font()},
+        {"folder", find<QWidget>("editor-parent-folder")->font()},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        EXPECT_TRUE(test::draws_as_typed(place.font, typed));
+    }
 }
 
 // The sentence shows whole: a long one wraps onto as many lines as it needs, none cut off.

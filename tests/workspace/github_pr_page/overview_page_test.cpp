@@ -15,6 +15,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include "api/json_writer.h"
+#include "common/typed_text.h"
 #include "framework/strings.h"
 #include "kit/button.h"
 #include "kit/dialog.h"
@@ -313,17 +314,7 @@ TEST_F(OverviewPageTest, OpeningAnotherPullRequestWithUnsentTextAsksFirst) {
     EXPECT_EQ(overview().details()->number, 7u);
 }
 
-// Whether `font` draws `text` glyph for character, as typed: no ligature or contextual form.
-bool draws_as_typed(const QFont& font, const QString& text) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine().setLineWidth(1e6);
-    layout.endLayout();
-    QList<quint32> drawn;
-    for (const auto& run : layout.glyphRuns())
-        drawn += run.glyphIndexes();
-    return drawn == QRawFont::fromFont(font).glyphIndexesForString(text);
-}
+using test::draws_as_typed;
 
 // What the user types (a comment, the description, a search) and the names of things (people,
 // branches, files, labels, checks) show as typed: "=>" is not drawn as an arrow, "64x64" keeps
